@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace tarnwick::platform {
+
+/// The operating system's name as reported to the page ("linux" here).
+std::string_view os_name();
+
+} // namespace tarnwick::platform

@@ -1,0 +1,18 @@
+import { defineConfig } from 'vitest/config';
+
+// Front-end unit tests live in tests/web/ beside the host's tests; pure modules run under Node,
+// DOM tests opt into happy-dom with a `// @vitest-environment happy-dom` line.
+export default defineConfig({
+  define: {
+    __TARNWICK_VERSION__: JSON.stringify('0.1.0'),
+    __TARNWICK_HOMEPAGE__: JSON.stringify('https://tarnwick.example'),
+    __TARNWICK_PUBLISHER__: JSON.stringify('tarnwick.example'),
+  },
+  server: { fs: { allow: ['..'] } },
+  test: {
+    root: '..',
+    include: ['tests/web/**/*.test.ts'],
+    globals: true,
+    environment: 'node',
+  },
+});
