@@ -107,7 +107,10 @@ describe('normalizeConfig', () => {
   });
 
   it('points dangling active ids at the first record and leaves valid ones', () => {
-    const loaded = config([workspace('a', [tab('t1'), tab('t2')], 'zz'), workspace('b', [tab('t3'), tab('t4')], 't4')], 'gone');
+    const loaded = config(
+      [workspace('a', [tab('t1'), tab('t2')], 'zz'), workspace('b', [tab('t3'), tab('t4')], 't4')],
+      'gone',
+    );
     const out = normalizeConfig(loaded);
     expect(out.activeWorkspaceId).toBe('a');
     expect(out.workspaces[0].activeTabId).toBe('t1');

@@ -22,7 +22,8 @@ export class PreviewBackend implements Backend {
   async spawn(options: SpawnOptions): Promise<SpawnReply> {
     this.alive.add(options.id);
     const cwd = options.cwd || `${HOME_DIR}\\tarnwick`;
-    return { id: options.id, pid: null, shell: options.shell || 'mock-shell', cwd, cwdFallback: false, requestedCwd: null };
+    const shell = options.shell || 'mock-shell';
+    return { id: options.id, pid: null, shell, cwd, cwdFallback: false, requestedCwd: null };
   }
   async write(): Promise<void> {}
   async resize(): Promise<void> {}
@@ -44,7 +45,13 @@ export class PreviewBackend implements Backend {
     return 'localStorage';
   }
   async systemInfo(): Promise<SystemInfo> {
-    return { os: 'browser-preview', defaultShell: 'mock-shell', homeDir: HOME_DIR, configPath: 'localStorage', appVersion: '0.1.0-preview' };
+    return {
+      os: 'browser-preview',
+      defaultShell: 'mock-shell',
+      homeDir: HOME_DIR,
+      configPath: 'localStorage',
+      appVersion: '0.1.0-preview',
+    };
   }
   async listShells(): Promise<ShellEntry[]> {
     return [];
