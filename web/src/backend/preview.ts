@@ -1,16 +1,7 @@
 // Placeholder for the browser-preview back end: enough for the page to start outside the host,
 // with the configuration held in memory and sessions that accept input and print nothing.
 import { defaultConfig, type ConfigFile } from '../model/config';
-import type {
-  Backend,
-  LoadResult,
-  PaneProcessInfo,
-  ShellEntry,
-  SpawnOptions,
-  SpawnReply,
-  SystemInfo,
-  Unsubscribe,
-} from './types';
+import type { Backend, LoadResult, ShellEntry, SpawnOptions, SpawnReply } from './types';
 
 const HOME_DIR = 'C:\\Users\\preview';
 
@@ -44,7 +35,7 @@ export class PreviewBackend implements Backend {
   async configPath(): Promise<string> {
     return 'localStorage';
   }
-  async systemInfo(): Promise<SystemInfo> {
+  async systemInfo() {
     return {
       os: 'browser-preview',
       defaultShell: 'mock-shell',
@@ -56,7 +47,7 @@ export class PreviewBackend implements Backend {
   async listShells(): Promise<ShellEntry[]> {
     return [];
   }
-  async paneProcessInfo(ids: string[]): Promise<PaneProcessInfo[]> {
+  async paneProcessInfo(ids: string[]) {
     return ids.map((id) => ({ id, alive: this.alive.has(id), cwd: null, cwdName: null, children: 0 }));
   }
   async pathExists(): Promise<boolean> {
@@ -64,10 +55,10 @@ export class PreviewBackend implements Backend {
   }
   async openUrl(): Promise<void> {}
   async openHomepage(): Promise<void> {}
-  async onOutput(): Promise<Unsubscribe> {
+  async onOutput() {
     return () => {};
   }
-  async onExit(): Promise<Unsubscribe> {
+  async onExit() {
     return () => {};
   }
 }
