@@ -125,7 +125,7 @@ describe('geometry', () => {
     expect(neighbour(abTree, from, direction)).toBe(expected);
   });
 
-  it('prefers a pane straight ahead over a nearer one off to the side', () => {
+  it('weighs sideways offset so the pane straight ahead wins over one as far off diagonally', () => {
     // A on top of a row (B | C | D) laid out under it; from D the pane "left" is C, not B.
     const row = s('horizontal', p('B'), s('horizontal', p('C'), p('D')), 1 / 3);
     const tree = s('vertical', p('A'), row);
