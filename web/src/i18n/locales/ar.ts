@@ -1,0 +1,36 @@
+// Arabic (written right to left): the texts seen first are translated; every other key keeps its
+// English text.
+import { en, type MessageTable } from './en';
+
+export const ar: MessageTable = {
+  ...en,
+  'app.preparing': 'جارٍ تجهيز الطرفية…',
+  'app.bootFailed': 'تعذّر بدء تشغيل Tarnwick',
+  'app.noTabs': 'لا توجد علامات تبويب مفتوحة',
+  'common.cancel': 'إلغاء',
+  'common.save': 'حفظ',
+  'common.open': 'فتح',
+  'common.enable': 'تفعيل',
+  'settings.title': 'الإعدادات',
+  'settings.closeAria': 'إغلاق الإعدادات',
+  'settings.appearance': 'المظهر',
+  'settings.language': 'اللغة',
+  'settings.languageHint': 'تتبع افتراضيًا لغة واجهة النظام؛ وتُستخدم الإنجليزية بدلًا من اللغات غير المدعومة',
+  'settings.languageSystem': 'لغة النظام',
+  'settings.selectLanguageAria': 'اختيار لغة الواجهة',
+  'settings.theme': 'السمة',
+  'settings.themeSystem': 'حسب النظام',
+  'settings.font': 'الخط',
+  'settings.cursor': 'المؤشر',
+  'settings.about': 'حول',
+  'settings.aboutProduct': 'المنتج',
+  'settings.aboutVersion': 'الإصدار',
+  'settings.aboutPublisher': 'الناشر',
+  'settings.aboutHomepage': 'الموقع الإلكتروني',
+  'settings.aboutHomepageHint': 'لا يُفتح إلا عند النقر عليه؛ ويبقى التطبيق دون اتصال في ما عدا ذلك',
+  'sidebar.label': 'مساحات العمل',
+  'sidebar.add': 'مساحة عمل جديدة',
+  'sidebar.empty': 'لا توجد مساحات عمل بعد. انقر على + في الأعلى لإنشاء واحدة.',
+  'pane.restart': 'إعادة التشغيل',
+  'pane.exited': 'انتهت جلسة shell في هذه اللوحة',
+};

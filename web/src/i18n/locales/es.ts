@@ -1,0 +1,36 @@
+// Spanish: the texts seen first are translated; every other key keeps its English text.
+import { en, type MessageTable } from './en';
+
+export const es: MessageTable = {
+  ...en,
+  'app.preparing': 'Preparando el terminal…',
+  'app.bootFailed': 'Tarnwick no pudo iniciarse',
+  'app.noTabs': 'No hay pestañas abiertas',
+  'app.tabFallback': 'Pestaña {n}',
+  'common.cancel': 'Cancelar',
+  'common.save': 'Guardar',
+  'common.open': 'Abrir',
+  'common.enable': 'Activar',
+  'settings.title': 'Configuración',
+  'settings.closeAria': 'Cerrar la configuración',
+  'settings.appearance': 'Apariencia',
+  'settings.language': 'Idioma',
+  'settings.languageHint':
+    'De forma predeterminada sigue el idioma de la interfaz del sistema; los idiomas no admitidos pasan al inglés',
+  'settings.languageSystem': 'Sistema',
+  'settings.selectLanguageAria': 'Elegir el idioma de la interfaz',
+  'settings.theme': 'Tema',
+  'settings.themeSystem': 'Sistema',
+  'settings.font': 'Fuente',
+  'settings.about': 'Acerca de',
+  'settings.aboutProduct': 'Producto',
+  'settings.aboutVersion': 'Versión',
+  'settings.aboutPublisher': 'Editor',
+  'settings.aboutHomepage': 'Sitio web',
+  'settings.aboutHomepageHint': 'Solo se abre cuando haces clic; el resto del tiempo no se conecta',
+  'sidebar.label': 'Espacios de trabajo',
+  'sidebar.add': 'Nuevo espacio de trabajo',
+  'sidebar.empty': 'Aún no hay espacios de trabajo. Haz clic en + arriba para crear uno.',
+  'pane.restart': 'Reiniciar',
+  'pane.exited': 'El shell de este panel ha terminado',
+};

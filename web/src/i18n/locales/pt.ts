@@ -1,0 +1,30 @@
+// Portuguese: the texts seen first are translated; every other key keeps its English text.
+import { en, type MessageTable } from './en';
+
+export const pt: MessageTable = {
+  ...en,
+  'app.preparing': 'Preparando o terminal…',
+  'app.bootFailed': 'Não foi possível iniciar o Tarnwick',
+  'app.noTabs': 'Nenhuma aba aberta',
+  'common.cancel': 'Cancelar',
+  'common.save': 'Salvar',
+  'common.open': 'Abrir',
+  'common.enable': 'Ativar',
+  'settings.title': 'Configurações',
+  'settings.appearance': 'Aparência',
+  'settings.language': 'Idioma',
+  'settings.languageHint': 'Por padrão segue o idioma da interface do sistema; idiomas sem suporte usam o inglês',
+  'settings.languageSystem': 'Sistema',
+  'settings.selectLanguageAria': 'Escolher o idioma da interface',
+  'settings.theme': 'Tema',
+  'settings.themeSystem': 'Sistema',
+  'settings.about': 'Sobre',
+  'settings.aboutProduct': 'Produto',
+  'settings.aboutVersion': 'Versão',
+  'settings.aboutPublisher': 'Editora',
+  'settings.aboutHomepage': 'Site',
+  'sidebar.label': 'Espaços de trabalho',
+  'sidebar.add': 'Novo espaço de trabalho',
+  'pane.restart': 'Reiniciar',
+  'pane.exited': 'O shell deste painel foi encerrado',
+};
