@@ -59,7 +59,8 @@ std::string utc_stamp() {
     return stamp;
 }
 
-/// The JSON reader's description of a syntax error, without its exception-kind prefix.
+/// The JSON reader's description of a syntax error, without its exception-kind prefix. The token
+/// it quotes can end inside a multi-byte character, so the text is repaired into valid UTF-8.
 std::string parse_error_text(const json::exception& error) {
     std::string_view text = error.what();
     if (text.starts_with("[json.exception.")) {
@@ -67,7 +68,7 @@ std::string parse_error_text(const json::exception& error) {
             text.remove_prefix(end + 2);
         }
     }
-    return std::string(text);
+    return utf8_lossy(text);
 }
 
 } // namespace

@@ -100,7 +100,14 @@ std::string_view trim_unicode_white_space(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) {
-    return trim_unicode_white_space(text).empty();
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Step step = decode_utf8_at(text, pos);
+        if (!step.valid || !is_unicode_white_space(step.code_point)) {
+            return false;
+        }
+        pos += step.length;
+    }
+    return true;
 }
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -108,6 +115,10 @@ std::string utf8_lossy(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t run = 0; // start of the pending stretch of valid bytes
     for (std::size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         const Utf8Step step = decode_utf8_at(bytes, pos);
         if (!step.valid) {
             out.append(bytes, run, pos - run);
