@@ -48,6 +48,18 @@ class JsonEmitter {
         value(v);
     }
 
+    /// A member whose value is a list, each item written by `write_item`.
+    template <class Items, class WriteItem>
+    void list(std::string_view name, const Items& items, WriteItem write_item) {
+        key(name);
+        begin_array();
+        for (const auto& item : items) {
+            element();
+            write_item(item);
+        }
+        end_array();
+    }
+
   private:
     void open(char bracket) {
         out_.push_back(bracket);
@@ -94,13 +106,8 @@ void write_layout(JsonEmitter& json, const LayoutNode& node) {
             "direction",
             std::string_view(split.direction == SplitDirection::horizontal ? "horizontal" : "vertical"));
         json.member("ratio", split.ratio);
-        json.key("children");
-        json.begin_array();
-        for (const auto& child : split.children) {
-            json.element();
-            write_layout(json, *child);
-        }
-        json.end_array();
+        json.list("children", split.children,
+                  [&](const Boxed<LayoutNode>& child) { write_layout(json, *child); });
     }
     json.end_object();
 }
@@ -121,13 +128,7 @@ void write_workspace(JsonEmitter& json, const Workspace& workspace) {
     json.member("id", workspace.id);
     json.member("name", workspace.name);
     json.member("root", workspace.root);
-    json.key("tabs");
-    json.begin_array();
-    for (const Tab& tab : workspace.tabs) {
-        json.element();
-        write_tab(json, tab);
-    }
-    json.end_array();
+    json.list("tabs", workspace.tabs, [&](const Tab& tab) { write_tab(json, tab); });
     json.member("activeTabId", workspace.active_tab_id);
     json.end_object();
 }
@@ -143,13 +144,7 @@ void write_settings(JsonEmitter& json, const Settings& s) {
     json.member("theme", s.theme);
     json.member("locale", s.locale);
     json.member("defaultShell", s.default_shell);
-    json.key("shellArgs");
-    json.begin_array();
-    for (const std::string& arg : s.shell_args) {
-        json.element();
-        json.value(arg);
-    }
-    json.end_array();
+    json.list("shellArgs", s.shell_args, [&](const std::string& arg) { json.value(arg); });
     json.member("defaultCwd", s.default_cwd);
     json.member("scrollback", s.scrollback);
     json.member("padding", s.padding);
@@ -170,13 +165,8 @@ void write_config(std::string& out, const ConfigFile& config, bool pretty) {
     json.member("height", config.window.height);
     json.member("maximized", config.window.maximized);
     json.end_object();
-    json.key("workspaces");
-    json.begin_array();
-    for (const Workspace& workspace : config.workspaces) {
-        json.element();
-        write_workspace(json, workspace);
-    }
-    json.end_array();
+    json.list("workspaces", config.workspaces,
+              [&](const Workspace& workspace) { write_workspace(json, workspace); });
     json.end_object();
 }
 
