@@ -1,0 +1,67 @@
+#pragma once
+// File services of the operating system: reading, copying and atomically replacing files with
+// flushes to the device, creating directories, and the per-user configuration folder.
+// Every error text is the system's own description of the failure.
+
+#include "common/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::platform {
+
+/// The per-user application-configuration directory for `identifier`: `$XDG_CONFIG_HOME` when it is
+/// an absolute path, else `$HOME/.config`, joined with `identifier`. The directory is not created.
+/// An error when neither variable gives a usable folder.
+Result<std::filesystem::path> app_config_dir(std::string_view identifier);
+
+/// Whether the file system gives metadata for `path`, links followed (false for a missing file).
+bool has_metadata(const std::filesystem::path& path);
+
+/// The whole content of the file at `path`, as bytes.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+/// Creates `dir` together with any missing ancestors; an existing directory is success.
+Result<void> create_directories(const std::filesystem::path& dir);
+
+/// Copies the content of the file `from` to `to`, replacing a file already there. Not flushed.
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Renames `from` to `to` within one file system; an existing file at `to` is replaced atomically,
+/// so `to` names either the old or the new file at every moment.
+Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Flushes the directory's entries (a rename into it, say) to the device. File systems that cannot
+/// flush a directory count as success.
+Result<void> sync_directory(const std::filesystem::path& dir);
+
+/// The id of this process.
+std::uint32_t process_id();
+
+/// A file opened for writing, created or emptied; closed when dropped.
+class OutputFile {
+  public:
+    /// Creates the file at `path`, or empties the file already there.
+    static Result<OutputFile> create(const std::filesystem::path& path);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    /// Writes all of `data` at the current position.
+    Result<void> write_all(std::string_view data);
+    /// Flushes the file's content and metadata to the storage device.
+    Result<void> sync();
+    /// Closes the file now (dropping it does the same).
+    void close();
+
+  private:
+    explicit OutputFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+} // namespace tarnwick::platform
