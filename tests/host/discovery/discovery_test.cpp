@@ -1,8 +1,8 @@
+#include "discovery/test_support.hpp"
 #include "lib/shell_discovery.hpp"
 #include "platform/env.hpp"
 #include "platform/file_info.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,42 +11,8 @@ namespace {
 
 using namespace tarnwick::host;
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-discovery-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
-
-/// Sets (or, with nothing, unsets) an environment variable for the length of a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-
-  private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarnwick::testing::ScopedEnv;
+using tarnwick::testing::TempDir;
 
 void make_file(const std::string& path, fs::perms perms) {
     fs::create_directories(fs::path(path).parent_path());

@@ -1,9 +1,8 @@
-#include "lib/shell_discovery.hpp"
+#include "discovery/test_support.hpp"
 #include "pty/session.hpp"
 #include "recording_sink.hpp"
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@ using namespace tarnwick::pty;
 using tarnwick::pty::testing::eventually;
 using tarnwick::pty::testing::RecordingSink;
 namespace fs = std::filesystem;
+using tarnwick::testing::ScopedEnv;
+using tarnwick::testing::TempDir;
 
 SpawnOptions shell_script(std::string id, std::string shell, std::string script) {
     SpawnOptions options;
@@ -31,42 +32,6 @@ SpawnOptions sh(std::string id, std::string script) {
 bool process_gone(std::uint32_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
-
-/// A fresh directory under the system's temporary folder, removed at the end of the test.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-pty-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-/// Sets an environment variable of the test process for the length of a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class Sessions : public ::testing::Test {
   protected:
