@@ -7,7 +7,8 @@
 // The child is this program itself with --produce N: it writes N bytes of 80-column text lines
 // to its terminal as fast as it can. Each round measures (a) then (b), so both see the same load
 // on the machine. The ratio is taken of the best rates, the least disturbed by other work; the
-// medians are printed beside them.
+// medians are printed beside them, and the CPU time this process spent per MiB in each mode,
+// which other work on the machine does not change.
 
 #include "pty/output.hpp"
 #include "pty/session.hpp"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,8 +35,18 @@ using Clock = std::chrono::steady_clock;
 struct Measurement {
     std::size_t bytes = 0;
     double seconds = 0;
+    /// CPU time of this process (every thread, not the child), user and system.
+    double cpu_seconds = 0;
     double mb_per_s() const { return static_cast<double>(bytes) / seconds / 1e6; }
+    double cpu_us_per_mib() const { return cpu_seconds * 1e6 / (static_cast<double>(bytes) / (1 << 20)); }
 };
+
+double process_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 int produce(std::size_t total) {
     std::string chunk;
@@ -59,6 +71,7 @@ Measurement measure_raw(const std::string& self, const std::string& bytes) {
     size.ws_col = 80;
     size.ws_row = 24;
     int master = -1;
+    const double cpu = process_cpu_seconds();
     const auto start = Clock::now();
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
@@ -76,6 +89,7 @@ Measurement measure_raw(const std::string& self, const std::string& bytes) {
         m.bytes += static_cast<std::size_t>(n);
     }
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpu_seconds = process_cpu_seconds() - cpu;
     ::close(master);
     ::waitpid(pid, nullptr, 0);
     return m;
@@ -119,6 +133,7 @@ Measurement measure_pipeline(const std::string& self, const std::string& bytes) 
     options.shell = self;
     options.args = {"--produce", bytes};
     options.cwd = std::filesystem::current_path().string();
+    const double cpu = process_cpu_seconds();
     const auto start = Clock::now();
     const auto spawned = tarnwick::pty::spawn_session(table, sink, std::move(options));
     if (!spawned) {
@@ -128,6 +143,7 @@ Measurement measure_pipeline(const std::string& self, const std::string& bytes) 
     Measurement m;
     m.bytes = sink->wait_for_exit();
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpu_seconds = process_cpu_seconds() - cpu;
     tarnwick::pty::kill_session(table, "bench");
     return m;
 }
@@ -159,6 +175,8 @@ int main(int argc, char** argv) {
 
     std::vector<double> raw;
     std::vector<double> pipeline;
+    std::vector<double> raw_cpu;
+    std::vector<double> pipeline_cpu;
     for (int round = 1; round <= rounds; ++round) {
         const Measurement a = measure_raw(self, count);
         const Measurement b = measure_pipeline(self, count);
@@ -166,15 +184,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "byte counts differ: raw %zu, pipeline %zu\n", a.bytes, b.bytes);
             return 1;
         }
-        std::printf("round %d: raw %.1f MB/s, pipeline %.1f MB/s (%zu bytes read each)\n", round,
-                    a.mb_per_s(), b.mb_per_s(), a.bytes);
+        std::printf("round %d: raw %.1f MB/s (%.0f us CPU/MiB), pipeline %.1f MB/s (%.0f us CPU/MiB), %zu "
+                    "bytes each\n",
+                    round, a.mb_per_s(), a.cpu_us_per_mib(), b.mb_per_s(), b.cpu_us_per_mib(), a.bytes);
         raw.push_back(a.mb_per_s());
         pipeline.push_back(b.mb_per_s());
+        raw_cpu.push_back(a.cpu_us_per_mib());
+        pipeline_cpu.push_back(b.cpu_us_per_mib());
     }
     const double a = *std::max_element(raw.begin(), raw.end());
     const double b = *std::max_element(pipeline.begin(), pipeline.end());
     std::printf("raw read: best %.1f MB/s, median %.1f MB/s\n", a, median(raw));
     std::printf("pipeline: best %.1f MB/s, median %.1f MB/s\n", b, median(pipeline));
+    std::printf("host CPU per MiB (median): raw %.0f us, pipeline %.0f us\n", median(raw_cpu),
+                median(pipeline_cpu));
     std::printf("pipeline/raw ratio: %.3f\n", b / a);
     return 0;
 }
