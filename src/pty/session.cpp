@@ -1,0 +1,78 @@
+#include "pty/session.hpp"
+
+#include <vector>
+
+namespace tarnwick::pty {
+
+namespace {
+
+Error unknown_session(std::string_view id) {
+    return make_error("面板 " + std::string(id) + " 不存在");
+}
+
+} // namespace
+
+std::size_t session_count(SessionTable& table) {
+    std::scoped_lock lock(table.mutex);
+    return table.sessions.size();
+}
+
+Result<void> write_session(SessionTable& table, std::string_view id, std::string_view data) {
+    std::scoped_lock lock(table.mutex);
+    const auto it = table.sessions.find(id);
+    if (it == table.sessions.end()) {
+        return unknown_session(id);
+    }
+    if (auto written = it->second.writer.write_all(data); !written) {
+        return make_error("写入 PTY 失败: " + std::move(written).error());
+    }
+    if (auto flushed = it->second.writer.flush(); !flushed) {
+        return make_error("刷新 PTY 失败: " + std::move(flushed).error());
+    }
+    return {};
+}
+
+Result<void> resize_session(SessionTable& table, std::string_view id, std::uint16_t cols,
+                            std::uint16_t rows) {
+    std::scoped_lock lock(table.mutex);
+    const auto it = table.sessions.find(id);
+    if (it == table.sessions.end()) {
+        return unknown_session(id);
+    }
+    const platform::PtySize size{std::max<std::uint16_t>(cols, 1), std::max<std::uint16_t>(rows, 1)};
+    if (auto resized = it->second.master.resize(size); !resized) {
+        return make_error("调整 PTY 尺寸失败: " + std::move(resized).error());
+    }
+    return {};
+}
+
+void kill_session(SessionTable& table, std::string_view id) {
+    std::scoped_lock lock(table.mutex);
+    const auto it = table.sessions.find(id);
+    if (it == table.sessions.end()) {
+        return;
+    }
+    auto node = table.sessions.extract(it);
+    Session& session = node.mapped();
+    // Failures of either are of no use to the caller: the session goes all the same.
+    [[maybe_unused]] const auto killed = session.child.kill();
+    [[maybe_unused]] const auto waited = session.child.wait();
+    // `node` is dropped before the lock is released: closing the terminal ends the session's
+    // output, so its pump emits "pty:exit".
+}
+
+void kill_all_sessions(SessionTable& table) {
+    std::vector<std::string> ids;
+    ids.reserve(4);
+    {
+        std::scoped_lock lock(table.mutex);
+        for (const auto& [id, session] : table.sessions) {
+            ids.push_back(id);
+        }
+    }
+    for (const auto& id : ids) {
+        kill_session(table, id);
+    }
+}
+
+} // namespace tarnwick::pty

@@ -1,0 +1,154 @@
+#include "common/json_text.hpp"
+#include "common/text.hpp"
+#include "lib/shell_discovery.hpp"
+#include "platform/file_info.hpp"
+#include "platform/thread_name.hpp"
+#include "pty/channel.hpp"
+#include "pty/output.hpp"
+#include "pty/session.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace tarnwick::pty {
+
+namespace {
+
+bool names_powershell(std::string_view shell) {
+    // The two words are plain ASCII and no other character lower-cases to one of their letters,
+    // so an ASCII lower-casing finds exactly what a full Unicode one would.
+    std::string lower(shell);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower.find("powershell") != std::string::npos || lower.find("pwsh") != std::string::npos;
+}
+
+std::string colorfgbg(const std::optional<std::string>& theme) {
+    const bool light = theme && (*theme == "tarn-light" || *theme == "system:light");
+    return light ? "0;15" : "15;0";
+}
+
+/// Starts `body(args...)` on a new thread of its own named `name`, never joined. When the
+/// thread cannot be started, the arguments are released instead.
+template <class Body, class... Args>
+void start_named_thread(std::string name, Body body, Args&&... args) {
+    try {
+        std::thread(
+            [body](std::string thread_name, std::decay_t<Args>... values) {
+                platform::set_current_thread_name(thread_name);
+                body(std::move(values)...);
+            },
+            std::move(name), std::forward<Args>(args)...)
+            .detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+} // namespace
+
+SpawnPlan plan_spawn(const SpawnOptions& options) {
+    SpawnPlan plan;
+    auto& command = plan.command;
+    command.program = options.shell && !is_blank(*options.shell)
+                          ? std::string(trim_unicode_space(*options.shell))
+                          : host::default_shell();
+    if (!options.args.empty()) {
+        command.args = options.args;
+    } else if (names_powershell(command.program)) {
+        command.args = {"-NoLogo"};
+    }
+    if (options.cwd && !is_blank(*options.cwd)) {
+        if (platform::is_directory(*options.cwd)) {
+            command.cwd = host::path_to_plain_string(*options.cwd);
+        } else {
+            command.cwd = host::home_dir();
+            plan.cwd_fallback = true;
+            plan.requested_cwd = *options.cwd;
+        }
+    } else {
+        command.cwd = host::home_dir();
+    }
+    command.env = {
+        {"PYTHONIOENCODING", "utf-8"},           {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
+        {"COLORFGBG", colorfgbg(options.theme)}, {"TARNWICK", "1"},
+    };
+    command.env.insert(command.env.end(), options.env.begin(), options.env.end());
+    return plan;
+}
+
+Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink,
+                                  SpawnOptions options) {
+    SpawnPlan plan = plan_spawn(options);
+    const platform::PtySize size{std::max<std::uint16_t>(options.cols, 1),
+                                 std::max<std::uint16_t>(options.rows, 1)};
+
+    auto pair = platform::open_pty(size);
+    if (!pair) {
+        return make_error("打开伪终端失败: " + std::move(pair).error());
+    }
+    auto child = pair->slave.spawn(plan.command);
+    if (!child) {
+        return make_error("启动 shell 失败(" + plan.command.program + "): " + std::move(child).error());
+    }
+    const auto pid = child->process_id();
+    {
+        // From here on only the controlling side keeps the terminal open.
+        [[maybe_unused]] const platform::PtySlave released = std::move(pair->slave);
+    }
+    platform::PtyMaster& master = pair->master;
+    auto reader = master.clone_reader();
+    if (!reader) {
+        return make_error("获取 PTY 读取端失败: " + std::move(reader).error());
+    }
+    auto writer = master.take_writer();
+    if (!writer) {
+        return make_error("获取 PTY 写入端失败: " + std::move(writer).error());
+    }
+
+    {
+        std::scoped_lock lock(table.mutex);
+        // A session already under this id is dropped here, under the lock, without being killed.
+        [[maybe_unused]] auto replaced = table.sessions.extract(options.id);
+        table.sessions.emplace(
+            options.id, Session{std::move(child).value(), std::move(writer).value(), std::move(master)});
+    }
+
+    auto [sender, receiver] = make_channel();
+    start_named_thread("pty-read-" + options.id, run_pty_reader, std::move(sender),
+                       std::move(reader).value());
+    start_named_thread("pty-pump-" + options.id, run_pty_pump, std::move(receiver), std::move(sink),
+                       std::string(options.id));
+
+    SpawnResult result;
+    result.id = std::move(options.id);
+    result.pid = pid;
+    result.shell = std::move(plan.command.program);
+    result.cwd = std::move(plan.command.cwd);
+    result.cwd_fallback = plan.cwd_fallback;
+    result.requested_cwd = std::move(plan.requested_cwd);
+    return result;
+}
+
+std::string serialize_spawn_result(const SpawnResult& result) {
+    std::string json = "{\"id\":";
+    append_json_string(json, result.id);
+    json += ",\"pid\":";
+    json += result.pid ? std::to_string(*result.pid) : "null";
+    json += ",\"shell\":";
+    append_json_string(json, result.shell);
+    json += ",\"cwd\":";
+    append_json_string(json, result.cwd);
+    json += ",\"cwdFallback\":";
+    json += result.cwd_fallback ? "true" : "false";
+    json += ",\"requestedCwd\":";
+    if (result.requested_cwd) {
+        append_json_string(json, *result.requested_cwd);
+    } else {
+        json += "null";
+    }
+    json += '}';
+    return json;
+}
+
+} // namespace tarnwick::pty

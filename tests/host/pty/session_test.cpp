@@ -1,0 +1,341 @@
+#include "discovery/test_support.hpp"
+#include "pty/session.hpp"
+#include "recording_sink.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+using namespace tarnwick::pty;
+using tarnwick::pty::testing::eventually;
+using tarnwick::pty::testing::RecordingSink;
+namespace fs = std::filesystem;
+using tarnwick::testing::ScopedEnv;
+using tarnwick::testing::TempDir;
+
+SpawnOptions shell_script(std::string id, std::string shell, std::string script) {
+    SpawnOptions options;
+    options.id = std::move(id);
+    options.shell = std::move(shell);
+    options.args = {"-c", std::move(script)};
+    return options;
+}
+
+SpawnOptions sh(std::string id, std::string script) {
+    return shell_script(std::move(id), "/bin/sh", std::move(script));
+}
+
+bool process_gone(std::uint32_t pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+class Sessions : public ::testing::Test {
+  protected:
+    void TearDown() override { kill_all_sessions(table); }
+
+    SpawnResult spawn(SpawnOptions options, std::shared_ptr<RecordingSink> to = nullptr) {
+        auto result = spawn_session(table, to ? to : sink, std::move(options));
+        EXPECT_TRUE(result) << result.error();
+        return result ? *result : SpawnResult{};
+    }
+
+    /// Waits until the session's pump has finished and released its reference to `of`.
+    static bool pumps_done(const std::shared_ptr<RecordingSink>& of) {
+        return eventually([&] { return of.use_count() == 1; });
+    }
+
+    SessionTable table;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+};
+
+TEST_F(Sessions, PrintfOutputArrivesAsExactlyItsBytes) {
+    spawn(sh("p1", R"(printf 'a\tb\001\377\000z\n')"));
+    ASSERT_TRUE(sink->wait_for_exit("p1"));
+    // The terminal turns the line feed into CR LF; every other byte passes unchanged.
+    EXPECT_EQ(sink->output("p1"), std::string("a\tb\x01\xff\0z\r\n", 9));
+    ASSERT_TRUE(pumps_done(sink));
+    const auto events = sink->events();
+    EXPECT_EQ(events.back().name, "pty:exit");
+    EXPECT_EQ(events.back().data, "null");
+    EXPECT_EQ(sink->exit_count("p1"), 1);
+}
+
+TEST_F(Sessions, ABlockBorderInsideAMultiByteCharacterPassesUnchanged) {
+    // The euro sign's first byte, a pause that ends the read, then its other two bytes.
+    spawn(shell_script("p1", "bash", R"(printf '\342'; sleep 0.3; printf '\202\254!')"));
+    ASSERT_TRUE(sink->wait_for_exit("p1"));
+    EXPECT_EQ(sink->output("p1"), "\xe2\x82\xac!");
+    int outputs = 0;
+    for (const auto& e : sink->events()) {
+        outputs += e.name == "pty:output" ? 1 : 0;
+    }
+    EXPECT_GE(outputs, 2) << "the pause should have split the character over two events";
+}
+
+TEST_F(Sessions, ALoneCarriageReturnReachesTheShellAsOneByte) {
+    // Raw mode, so the terminal does not translate input; one read of whatever arrives.
+    spawn(shell_script(
+        "p1", "bash",
+        "stty raw -echo min 255 time 3; echo READY; dd bs=64 count=1 2>/dev/null | od -An -tx1"));
+    ASSERT_TRUE(sink->wait_for_output("p1", "READY\n"));
+    ASSERT_TRUE(write_session(table, "p1", "\r"));
+    ASSERT_TRUE(sink->wait_for_exit("p1"));
+    const std::string out = sink->output("p1");
+    EXPECT_EQ(out.substr(out.find("READY\n") + 6), " 0d\n");
+}
+
+TEST_F(Sessions, SizesOfZeroAreRaisedToOne) {
+    SpawnOptions options = sh("p1", "stty size; read a; stty size; read b; stty size");
+    options.cols = 0;
+    options.rows = 0;
+    spawn(std::move(options));
+    const auto sizes = [&] {
+        static const std::regex line(R"((\d+) (\d+)\r\n)");
+        const std::string out = sink->output("p1");
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+             ++it) {
+            found.push_back((*it)[1].str() + " " + (*it)[2].str());
+        }
+        return found;
+    };
+    ASSERT_TRUE(eventually([&] { return sizes().size() == 1; }));
+    ASSERT_TRUE(resize_session(table, "p1", 120, 40));
+    ASSERT_TRUE(write_session(table, "p1", "\n"));
+    ASSERT_TRUE(eventually([&] { return sizes().size() == 2; }));
+    ASSERT_TRUE(resize_session(table, "p1", 0, 0));
+    ASSERT_TRUE(write_session(table, "p1", "\n"));
+    ASSERT_TRUE(eventually([&] { return sizes().size() == 3; }));
+    EXPECT_EQ(sizes(), (std::vector<std::string>{"1 1", "40 120", "1 1"}));
+}
+
+TEST_F(Sessions, KillReturnsAfterTheShellHasEndedAndOneExitFollows) {
+    const auto spawned = spawn(sh("p1", "echo started; exec sleep 1000"));
+    ASSERT_TRUE(spawned.pid);
+    ASSERT_TRUE(sink->wait_for_output("p1", "started"));
+    kill_session(table, "p1");
+    EXPECT_TRUE(process_gone(*spawned.pid)) << "killed and waited for before kill_session returns";
+    EXPECT_EQ(session_count(table), 0u);
+
+    ASSERT_TRUE(sink->wait_for_exit("p1"));
+    ASSERT_TRUE(pumps_done(sink));
+    EXPECT_EQ(sink->exit_count("p1"), 1);
+    EXPECT_EQ(sink->events().back().name, "pty:exit");
+
+    const auto write = write_session(table, "p1", "x");
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.error(), "面板 p1 不存在");
+}
+
+TEST_F(Sessions, ASpawnWithTheSameIdReplacesTheSessionAndEndsTheOldStream) {
+    auto first_sink = std::make_shared<RecordingSink>();
+    const auto first = spawn(sh("p1", "echo one; exec sleep 1000"), first_sink);
+    ASSERT_TRUE(first_sink->wait_for_output("p1", "one"));
+
+    const auto second = spawn(sh("p1", "echo two; exec sleep 1000"));
+    ASSERT_TRUE(sink->wait_for_output("p1", "two"));
+    EXPECT_EQ(session_count(table), 1u);
+
+    ASSERT_TRUE(pumps_done(first_sink));
+    EXPECT_EQ(first_sink->exit_count("p1"), 1);
+    EXPECT_EQ(sink->exit_count("p1"), 0);
+    // Not killed by us: the closed terminal hangs it up, and it is reaped, not left a zombie.
+    EXPECT_TRUE(eventually([&] { return process_gone(*first.pid); }));
+    EXPECT_FALSE(process_gone(*second.pid));
+}
+
+TEST_F(Sessions, KillAllEndsEverySession) {
+    std::vector<std::uint32_t> pids;
+    for (const char* id : {"a", "b", "c"}) {
+        pids.push_back(*spawn(sh(id, "exec sleep 1000")).pid);
+    }
+    EXPECT_EQ(session_count(table), 3u);
+    kill_all_sessions(table);
+    EXPECT_EQ(session_count(table), 0u);
+    for (const auto pid : pids) {
+        EXPECT_TRUE(process_gone(pid));
+    }
+    ASSERT_TRUE(pumps_done(sink));
+    for (const char* id : {"a", "b", "c"}) {
+        EXPECT_EQ(sink->exit_count(id), 1) << id;
+    }
+}
+
+TEST_F(Sessions, AShellThatCannotStartFailsAndLeavesTheTableAlone) {
+    TempDir home;
+    const ScopedEnv home_env("HOME", home.path().string());
+    const auto running = spawn(sh("p1", "exec sleep 1000"));
+    const std::string in_home = " in cwd `" + home.path().string() + "` failed: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/shell", "启动 shell 失败(/nonexistent/shell): exec `/nonexistent/shell -c true`" +
+                                   in_home + "No such file or directory"},
+        {"  tarnwick-no-such-shell ",
+         "启动 shell 失败(tarnwick-no-such-shell): exec `tarnwick-no-such-shell -c true`" + in_home +
+             "No such file or directory"},
+        {"/tmp", "启动 shell 失败(/tmp): exec `/tmp -c true`" + in_home + "Permission denied"},
+    };
+    for (const auto& [shell, message] : cases) {
+        const auto failed = spawn_session(table, sink, shell_script("p1", shell, "true"));
+        ASSERT_FALSE(failed) << shell;
+        EXPECT_EQ(failed.error(), message);
+    }
+    EXPECT_EQ(session_count(table), 1u);
+    EXPECT_TRUE(write_session(table, "p1", ""));
+    EXPECT_FALSE(process_gone(*running.pid));
+    EXPECT_EQ(sink->exit_count("p1"), 0);
+}
+
+TEST_F(Sessions, TheChildGetsTheHostEnvironmentTheFixedVariablesAndEnvLast) {
+    const ScopedEnv host_only("TARNWICK_TEST_HOST_ONLY", "from host");
+    const ScopedEnv host_term("TERM", "vt100");
+    SpawnOptions options = sh("p1", R"(printf '%s|' "$TERM" "$term" "$TARNWICK" "$COLORTERM" "$COLORFGBG" )"
+                                    R"("$PYTHONIOENCODING" "$EXTRA" "$TARNWICK_TEST_HOST_ONLY")");
+    options.theme = "tarn-light";
+    // Names are matched exactly here, so "term" is a variable of its own.
+    options.env = {{"TARNWICK", "7"}, {"term", "lower"}, {"EXTRA", "x y"}};
+    spawn(std::move(options));
+    ASSERT_TRUE(sink->wait_for_exit("p1"));
+    EXPECT_EQ(sink->output("p1"), "xterm-256color|lower|7|truecolor|0;15|utf-8|x y|from host|");
+
+    SpawnOptions overriding = sh("p2", R"(printf '%s|' "$TERM" "$COLORFGBG")");
+    overriding.env = {{"TERM", "dumb"}, {"COLORFGBG", "1;2"}};
+    spawn(std::move(overriding));
+    ASSERT_TRUE(sink->wait_for_exit("p2"));
+    EXPECT_EQ(sink->output("p2"), "dumb|1;2|");
+}
+
+TEST_F(Sessions, TheShellIsTrimmedSearchedInTheChildsPathAndPowerShellGetsNoLogo) {
+    TempDir dir;
+    const fs::path tools = dir.path() / "PowerShellTools";
+    fs::create_directories(tools);
+    const std::string script =
+        "#!/bin/sh\nprintf 'args:'\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n";
+    for (const auto& path : {dir.path() / "pwsh", tools / "echo-args", dir.path() / "echo-args"}) {
+        std::ofstream(path) << script;
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    struct Case {
+        std::string shell;
+        std::vector<std::string> args;
+        std::string reply_shell;
+        std::string output;
+    };
+    const Case cases[] = {
+        {" \tpwsh\u3000", {}, "pwsh", "args:[-NoLogo]\r\n"},
+        {(tools / "echo-args").string(), {}, (tools / "echo-args").string(), "args:[-NoLogo]\r\n"},
+        {(tools / "echo-args").string(), {"-x", "a b"}, (tools / "echo-args").string(), "args:[-x][a b]\r\n"},
+        {(dir.path() / "echo-args").string(), {}, (dir.path() / "echo-args").string(), "args:\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SpawnOptions options;
+        options.id = "p" + std::to_string(++n);
+        options.shell = c.shell;
+        options.args = c.args;
+        // Only the child's PATH holds the folder: the host's own search would not find "pwsh".
+        options.env = {{"PATH", dir.path().string() + ":/usr/bin:/bin"}};
+        const auto spawned = spawn(options);
+        EXPECT_EQ(spawned.shell, c.reply_shell);
+        ASSERT_TRUE(sink->wait_for_exit(options.id)) << c.shell;
+        EXPECT_EQ(sink->output(options.id), c.output) << c.shell;
+    }
+}
+
+TEST_F(Sessions, TheWorkingDirectoryFallsBackToHome) {
+    TempDir home;
+    const ScopedEnv home_env("HOME", home.path().string());
+    const std::string here = (home.path() / "work").string();
+    fs::create_directories(here);
+    struct Case {
+        std::optional<std::string> cwd;
+        std::string used;
+        bool fallback;
+        std::optional<std::string> requested;
+    };
+    const Case cases[] = {
+        {here, here, false, std::nullopt},
+        {"/nonexistent/dir", home.path().string(), true, "/nonexistent/dir"},
+        {home.path().string() + "/missing ", home.path().string(), true, home.path().string() + "/missing "},
+        {" \t ", home.path().string(), false, std::nullopt},
+        {std::nullopt, home.path().string(), false, std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SpawnOptions options = sh("p" + std::to_string(++n), "pwd");
+        options.cwd = c.cwd;
+        const auto spawned = spawn(options);
+        EXPECT_EQ(spawned.cwd, c.used);
+        EXPECT_EQ(spawned.cwd_fallback, c.fallback);
+        EXPECT_EQ(spawned.requested_cwd, c.requested);
+        ASSERT_TRUE(sink->wait_for_exit(options.id));
+        EXPECT_EQ(sink->output(options.id), c.used + "\r\n");
+    }
+}
+
+TEST_F(Sessions, UnknownIdsAreReportedOrIgnored) {
+    const auto write = write_session(table, "never", "x");
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.error(), "面板 never 不存在");
+    const auto resize = resize_session(table, "never", 80, 24);
+    ASSERT_FALSE(resize);
+    EXPECT_EQ(resize.error(), "面板 never 不存在");
+    kill_session(table, "never");
+    EXPECT_EQ(session_count(table), 0u);
+}
+
+TEST_F(Sessions, TheSessionThreadsCarryTheirNames) {
+    spawn(sh("t1", "exec sleep 1000"));
+    const auto names = [] {
+        std::vector<std::string> found;
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            found.push_back(name);
+        }
+        return found;
+    };
+    const auto has = [&](const std::string& name) {
+        const auto all = names();
+        return std::find(all.begin(), all.end(), name) != all.end();
+    };
+    EXPECT_TRUE(eventually([&] { return has("pty-read-t1") && has("pty-pump-t1"); }));
+}
+
+std::size_t entries_in(const char* dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(Sessions, SpawnAndKillLeaveNoDescriptorOrThreadBehind) {
+    const auto cycle = [&](int i) {
+        const std::string id = "leak-" + std::to_string(i);
+        SpawnOptions options;
+        options.id = id;
+        options.shell = "/bin/sh";
+        spawn(std::move(options));
+        kill_session(table, id);
+        ASSERT_TRUE(sink->wait_for_exit(id));
+    };
+    cycle(0);
+    ASSERT_TRUE(pumps_done(sink));
+    const std::size_t threads = entries_in("/proc/self/task");
+    const std::size_t fds = entries_in("/proc/self/fd");
+
+    for (int i = 1; i <= 200; ++i) {
+        cycle(i);
+    }
+    ASSERT_TRUE(pumps_done(sink));
+    // The pumps have let go of the sink; their threads end a moment later.
+    EXPECT_TRUE(eventually([&] { return entries_in("/proc/self/task") <= threads; }))
+        << entries_in("/proc/self/task") << " threads, " << threads << " before";
+    EXPECT_LE(entries_in("/proc/self/fd"), fds);
+}
+
+} // namespace
