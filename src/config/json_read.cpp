@@ -1,7 +1,7 @@
 #include "config/json_read.hpp"
 
 #include "config/float_text.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "config/defaults.hpp"
 #include "config/normalize.hpp"
 #include "config/read.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
 
@@ -68,14 +68,14 @@ std::string parse_error_text(const json::exception& error) {
             text.remove_prefix(end + 2);
         }
     }
-    return utf8_lossy(text);
+    return to_utf8_lossy(text);
 }
 
 } // namespace
 
 std::string decode_config_text(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return utf8_lossy(bytes.substr(3));
+        return to_utf8_lossy(bytes.substr(3));
     }
     if (bytes.starts_with("\xFF\xFE")) {
         return utf16_to_utf8(bytes.substr(2), true);
@@ -83,7 +83,7 @@ std::string decode_config_text(std::string_view bytes) {
     if (bytes.starts_with("\xFE\xFF")) {
         return utf16_to_utf8(bytes.substr(2), false);
     }
-    return utf8_lossy(bytes);
+    return to_utf8_lossy(bytes);
 }
 
 bool merge_defaults(json& target, const json& defaults) {

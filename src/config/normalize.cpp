@@ -1,7 +1,7 @@
 #include "config/normalize.hpp"
 
 #include "config/defaults.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 
 #include <algorithm>
 #include <array>

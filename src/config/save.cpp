@@ -1,7 +1,7 @@
 #include "config/save.hpp"
 
 #include "config/normalize.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
 

@@ -25,13 +25,13 @@ TEST(TrimUnicodeSpace, RemovesWhiteSpaceByTheUnicodeRulesAtBothEnds) {
     EXPECT_FALSE(is_blank(" . "));
 }
 
-TEST(Utf8, InvalidSequencesAreFoundAndReplacedByteByByte) {
+TEST(Utf8, EachMaximalInvalidSubsequenceBecomesOneReplacementCharacter) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain €", "plain €"},
         {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                 // overlong
         {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                 // a surrogate
         {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // above U+10FFFF
-        {"a\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd"},                               // cut off
+        {"a\xe2\x82", "a\xef\xbf\xbd"},                                           // cut off
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
     };
     for (const auto& [in, out] : cases) {

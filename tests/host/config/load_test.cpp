@@ -1,6 +1,6 @@
 #include "config/load.hpp"
 #include "config/normalize.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 #include "config/write.hpp"
 #include "support.hpp"
 

@@ -1,5 +1,5 @@
 #include "config/normalize.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 #include "support.hpp"
 
 #include <chrono>
@@ -253,7 +253,7 @@ TEST(UnicodeText, BlankMeansOnlyWhiteSpace) {
     EXPECT_FALSE(is_blank(" x "));
     EXPECT_FALSE(is_blank("\u200b")); // zero width space is not white space
     EXPECT_FALSE(is_blank("\xff"));
-    EXPECT_EQ(trim_unicode_white_space("\u3000 a b\u00a0\n"), "a b");
+    EXPECT_EQ(trim_unicode_space("\u3000 a b\u00a0\n"), "a b");
 }
 
 } // namespace

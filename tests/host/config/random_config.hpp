@@ -2,7 +2,7 @@
 // Random configurations for property tests: texts full of characters that need escaping, floats
 // of every magnitude, numbers at their clamps, and layout trees deeper than normalisation keeps.
 
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 #include "support.hpp"
 
 #include <bit>

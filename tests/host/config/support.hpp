@@ -22,6 +22,7 @@ namespace config_test {
 
 namespace fs = std::filesystem;
 using namespace tarnwick::config;
+using namespace tarnwick;
 using tarnwick::Result;
 
 /// A fresh directory under the system's temporary folder, removed with everything in it.

@@ -1,6 +1,6 @@
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 
-namespace tarnwick::config {
+namespace tarnwick {
 namespace {
 
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
@@ -80,7 +80,7 @@ bool is_unicode_white_space(char32_t c) {
            c == 0x3000;
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_unicode_space(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = 0; // one past the last byte that is not white space
     bool leading = true;
@@ -110,7 +110,18 @@ bool is_blank(std::string_view text) {
     return true;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Step step = decode_utf8_at(text, pos);
+        if (!step.valid) {
+            return false;
+        }
+        pos += step.length;
+    }
+    return true;
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     std::size_t run = 0; // start of the pending stretch of valid bytes
@@ -132,7 +143,7 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string path_text(const std::filesystem::path& path) {
-    return utf8_lossy(path.native());
+    return to_utf8_lossy(path.native());
 }
 
-} // namespace tarnwick::config
+} // namespace tarnwick
