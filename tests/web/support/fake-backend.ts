@@ -26,6 +26,7 @@ export interface FakeBackend extends Backend {
   paneProcessInfo: ReturnType<typeof vi.fn<(ids: string[]) => Promise<PaneProcessInfo[]>>>;
   kill: ReturnType<typeof vi.fn<(id: string) => Promise<void>>>;
   write: ReturnType<typeof vi.fn<(id: string, data: string) => Promise<void>>>;
+  pathExists: ReturnType<typeof vi.fn<(path: string) => Promise<boolean>>>;
 }
 
 export function fakeBackend(config: ConfigFile = defaultConfig()): FakeBackend {
