@@ -160,6 +160,31 @@ describe('sessions', () => {
     expect(backend.killed).toEqual(['p2']);
   });
 
+  it('follows the system scheme for "system": in new sessions and at once in every terminal', async () => {
+    let dark = true;
+    const listeners: (() => void)[] = [];
+    vi.stubGlobal('matchMedia', (query: string) => ({
+      media: query,
+      get matches() {
+        return dark;
+      },
+      addEventListener: (_type: string, fn: () => void) => listeners.push(fn),
+      removeEventListener: () => {},
+    }));
+    const ws = workspaceWith(hsplit(pane('p1'), pane('p2')), 'p1');
+    backend = fakeBackend({ ...defaultConfig(), settings: { ...defaultConfig().settings, theme: 'system' }, workspaces: [ws], activeWorkspaceId: ws.id });
+    ctrl = new Controller(new Store(async () => backend));
+    await ctrl.init();
+    drawMounts();
+    await ctrl.mountPane('p1');
+    dark = false;
+    listeners.forEach((fn) => fn());
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
+    expect(FakeTerminal.all[0].options.theme?.background).toBe('#f4f3ee');
+    await ctrl.mountPane('p2');
+    expect(backend.spawned.map((o) => o.theme)).toEqual(['system:dark', 'system:light']);
+  });
+
   it('reports a recovered configuration once, naming the backup file', async () => {
     const ws = workspaceWith(pane('p1'), 'p1');
     backend = fakeBackend({ ...defaultConfig(), workspaces: [ws], activeWorkspaceId: ws.id });

@@ -6,7 +6,7 @@ import { translate } from '../i18n';
 import { isPane, nodeAt, pathTo } from '../model/layout';
 import { Store } from '../store';
 import { createTerminalPool, type TerminalPool } from '../terminal-pool';
-import { applyChrome, resolveTheme } from '../theme';
+import { applyChrome, resolveTheme, themeForSpawn } from '../theme';
 import { baseName, fileNameOf, sanitizeTitle } from './titles';
 
 export const HEARTBEAT_MS = 2500;
@@ -96,12 +96,6 @@ export class SessionController {
     this.store.notify();
   }
 
-  /** The theme value a new shell is told about: the setting, with "system" resolved now. */
-  spawnTheme(): string {
-    const setting = this.store.settings.theme;
-    return setting === 'system' ? `system:${resolveTheme('system').scheme}` : setting;
-  }
-
   async mountPane(paneId: string, cwd?: string | null): Promise<void> {
     const mount = findMount(paneId);
     if (!mount) return;
@@ -137,7 +131,7 @@ export class SessionController {
       shell: settings.defaultShell || null,
       args: settings.shellArgs,
       cwd: cwd || settings.defaultCwd || null,
-      theme: this.spawnTheme(),
+      theme: themeForSpawn(settings.theme),
       cols: term?.cols ?? 80,
       rows: term?.rows ?? 24,
     };
