@@ -13,7 +13,7 @@ export const HEARTBEAT_MS = 2500;
 
 const ignore = () => {};
 
-export function errorText(err: unknown): string {
+function errorText(err: unknown): string {
   if (typeof err === 'string') return err;
   if (err instanceof Error) return err.message;
   return String(err);
