@@ -29,7 +29,7 @@ function showBootFailure(err: unknown): void {
   const text = err instanceof Error ? `${err.message}\n${err.stack ?? ''}` : String(err);
   const block = el('pre', {
     style: 'padding:24px;color:#d2604f;font:12px/1.6 monospace;white-space:pre-wrap;margin:0',
-  }, [`${translate('app.bootFailed')}\n\n${text}`]);
+  }, [`塔维启动失败\n\n${text}`]);
   (document.getElementById('app') ?? document.body).replaceChildren(block);
   console.error('[tarnwick]', err);
 }
