@@ -34,6 +34,11 @@ before(async () => {
   await mkdir(outputDir, { recursive: true });
   server = await serveDist();
   browser = await launchBrowser();
+  // The still life stands in for the interface, so the page's own script must not start the real
+  // one underneath it: its main script is answered with an empty module.
+  await browser.context.route(/\/assets\/main-[^/]*\.js$/, (route) =>
+    route.fulfill({ status: 200, contentType: 'text/javascript; charset=utf-8', body: '' }),
+  );
 });
 
 after(async () => {
