@@ -126,7 +126,8 @@ test('the frame keeps its geometry: title bar on top, sidebar collapse, terminal
   const padding = () => page.$eval('[data-term-mount="pane-a"]', (n) => getComputedStyle(n).paddingTop);
   assert.equal(await padding(), '8px');
   await page.evaluate(() => document.documentElement.style.setProperty('--term-padding', '14px'));
-  assert.equal(await padding(), '14px');
+  // Reduced motion still animates every property for 1 ms, so the new padding shows a moment later.
+  await eventually(padding, '14px');
 
   // Ratios: the first child of the 0.55 split takes 55% of the room beside the splitter.
   const stage = await rect(page, '.stage');
