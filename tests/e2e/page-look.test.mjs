@@ -34,6 +34,11 @@ before(async () => {
   await mkdir(outputDir, { recursive: true });
   server = await serveDist();
   browser = await launchBrowser();
+  // The still life stands in for the interface, so the page's own script must not start the real
+  // one underneath it: its main script is answered with an empty module.
+  await browser.context.route(/\/assets\/main-[^/]*\.js$/, (route) =>
+    route.fulfill({ status: 200, contentType: 'text/javascript; charset=utf-8', body: '' }),
+  );
 });
 
 after(async () => {
@@ -121,7 +126,8 @@ test('the frame keeps its geometry: title bar on top, sidebar collapse, terminal
   const padding = () => page.$eval('[data-term-mount="pane-a"]', (n) => getComputedStyle(n).paddingTop);
   assert.equal(await padding(), '8px');
   await page.evaluate(() => document.documentElement.style.setProperty('--term-padding', '14px'));
-  assert.equal(await padding(), '14px');
+  // Reduced motion still animates every property for 1 ms, so the new padding shows a moment later.
+  await eventually(padding, '14px');
 
   // Ratios: the first child of the 0.55 split takes 55% of the room beside the splitter.
   const stage = await rect(page, '.stage');

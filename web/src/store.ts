@@ -51,7 +51,8 @@ export interface ConfirmRequest {
 
 export interface PromptAnswer {
   value: string;
-  second: string;
+  /** Absent when the prompt had no second field. */
+  second?: string;
 }
 
 export interface PromptRequest {

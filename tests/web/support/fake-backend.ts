@@ -1,0 +1,75 @@
+// An in-memory Backend for controller tests: every operation is a spy, sessions are answered at
+// once unless a test holds them, and the two events are fired by hand.
+import { vi } from 'vitest';
+
+import type {
+  Backend,
+  ExitListener,
+  LoadResult,
+  OutputListener,
+  PaneProcessInfo,
+  SpawnOptions,
+  SpawnReply,
+} from '../../../web/src/backend/types';
+import { defaultConfig, type ConfigFile } from '../../../web/src/model/config';
+
+export interface FakeBackend extends Backend {
+  kind: 'host' | 'mock';
+  spawned: SpawnOptions[];
+  killed: string[];
+  /** What `pane_process_info` reports per pane; panes not named are alive with no children. */
+  processes: Map<string, Partial<PaneProcessInfo>>;
+  loadResult: LoadResult;
+  emitOutput(id: string, data: Uint8Array): void;
+  emitExit(id: string): void;
+  spawn: ReturnType<typeof vi.fn<(options: SpawnOptions) => Promise<SpawnReply>>>;
+  paneProcessInfo: ReturnType<typeof vi.fn<(ids: string[]) => Promise<PaneProcessInfo[]>>>;
+  kill: ReturnType<typeof vi.fn<(id: string) => Promise<void>>>;
+  write: ReturnType<typeof vi.fn<(id: string, data: string) => Promise<void>>>;
+  pathExists: ReturnType<typeof vi.fn<(path: string) => Promise<boolean>>>;
+}
+
+export function fakeBackend(config: ConfigFile = defaultConfig()): FakeBackend {
+  const outputs: OutputListener[] = [];
+  const exits: ExitListener[] = [];
+  const backend: FakeBackend = {
+    kind: 'host',
+    spawned: [],
+    killed: [],
+    processes: new Map(),
+    loadResult: { config, recovered: false, backupPath: null, recoverReason: null, path: '/home/me/.config/tarnwick.json' },
+    emitOutput: (id, data) => outputs.forEach((fn) => fn(id, data)),
+    emitExit: (id) => exits.forEach((fn) => fn(id, null)),
+    spawn: vi.fn(async (options: SpawnOptions) => {
+      backend.spawned.push(options);
+      const cwd = options.cwd ?? '/home/me';
+      return { id: options.id, pid: 100 + backend.spawned.length, shell: '/bin/bash', cwd, cwdFallback: false, requestedCwd: null };
+    }),
+    write: vi.fn(async () => {}),
+    resize: vi.fn(async () => {}),
+    kill: vi.fn(async (id: string) => {
+      backend.killed.push(id);
+    }),
+    loadConfig: vi.fn(async () => backend.loadResult),
+    saveConfig: vi.fn(async () => '/home/me/.config/tarnwick.json'),
+    resetConfig: vi.fn(async () => backend.loadResult),
+    configPath: vi.fn(async () => backend.loadResult.path),
+    systemInfo: vi.fn(async () => ({ os: 'linux', defaultShell: '/bin/bash', homeDir: '/home/me', configPath: '', appVersion: '0.1.0' })),
+    listShells: vi.fn(async () => [{ name: 'bash', path: '/bin/bash' }]),
+    paneProcessInfo: vi.fn(async (ids: string[]) =>
+      ids.map((id) => ({ id, alive: true, cwd: null, cwdName: null, children: 0, ...backend.processes.get(id) })),
+    ),
+    pathExists: vi.fn(async () => true),
+    openUrl: vi.fn(async () => {}),
+    openHomepage: vi.fn(async () => {}),
+    onOutput: vi.fn(async (fn: OutputListener) => {
+      outputs.push(fn);
+      return () => {};
+    }),
+    onExit: vi.fn(async (fn: ExitListener) => {
+      exits.push(fn);
+      return () => {};
+    }),
+  };
+  return backend;
+}

@@ -1,0 +1,282 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
+
+import { defaultSettings } from '../../web/src/model/config';
+import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
+import {
+  FakeFitAddon,
+  FakeTerminal,
+  FakeWebLinksAddon,
+  manualFrames,
+  sizedMount,
+} from './support/fake-xterm';
+
+// Mocked by path: the package resolves from web/, not from the tests folder.
+vi.mock('../../web/node_modules/@xterm/xterm', async () => ({ Terminal: (await import('./support/fake-xterm')).FakeTerminal }));
+vi.mock('../../web/node_modules/@xterm/addon-fit', async () => ({ FitAddon: (await import('./support/fake-xterm')).FakeFitAddon }));
+vi.mock('../../web/node_modules/@xterm/addon-unicode11', async () => ({
+  Unicode11Addon: (await import('./support/fake-xterm')).FakeUnicode11Addon,
+}));
+vi.mock('../../web/node_modules/@xterm/addon-web-links', async () => ({
+  WebLinksAddon: (await import('./support/fake-xterm')).FakeWebLinksAddon,
+}));
+
+const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
+const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };
+
+let frames: ReturnType<typeof manualFrames>;
+let resizes: [string, number, number][];
+let backend: { resize: Mock<(id: string, cols: number, rows: number) => Promise<void>>; openUrl: Mock<(url: string) => Promise<void>> };
+let pool: TerminalPool;
+
+function open(id: string, mount = sizedMount(800, 600), settings = defaultSettings()) {
+  const onData = vi.fn();
+  const onTitle = vi.fn();
+  pool.create(id, mount, { settings, theme: DARK, onData, onTitle });
+  return { term: FakeTerminal.all[FakeTerminal.all.length - 1], onData, onTitle, mount };
+}
+
+const bytes = (n: number, fill: number) => new Uint8Array(n).fill(fill);
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  FakeTerminal.all = [];
+  FakeFitAddon.proposal = { cols: 100, rows: 30 };
+  frames = manualFrames();
+  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.request(cb));
+  vi.stubGlobal('cancelAnimationFrame', (h: number) => frames.cancel(h));
+  resizes = [];
+  backend = {
+    resize: vi.fn(async (id: string, cols: number, rows: number) => {
+      resizes.push([id, cols, rows]);
+    }),
+    openUrl: vi.fn(async () => {}),
+  };
+  pool = createTerminalPool(backend);
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  document.body.innerHTML = '';
+});
+
+describe('creating a terminal', () => {
+  it('sets the options, Unicode 11, opens in the mount and sends the fitted size', async () => {
+    const { term, mount } = open('p1');
+    expect(term.options).toMatchObject({
+      fontSize: 14,
+      cursorStyle: 'bar',
+      cursorInactiveStyle: 'outline',
+      scrollback: 100000,
+      allowProposedApi: true,
+      rightClickSelectsWord: false,
+      smoothScrollDuration: 0,
+      convertEol: false,
+      theme: DARK,
+    });
+    expect(term.options.windowsPty).toBeUndefined();
+    expect(term.unicode.activeVersion).toBe('11');
+    expect(mount.contains(term.element)).toBe(true);
+    await settle();
+    expect(resizes).toEqual([['p1', 100, 30]]);
+    open('p1');
+    expect(FakeTerminal.all).toHaveLength(1);
+  });
+
+  it('routes input to the registered route, else to onData, and titles only when non-empty', () => {
+    const { term, onData, onTitle } = open('p1');
+    term.type('a');
+    const route = vi.fn();
+    pool.registerInput('p1', route);
+    term.type('b');
+    expect(onData.mock.calls).toEqual([['a']]);
+    expect(route.mock.calls).toEqual([['b']]);
+    term.setTitle('');
+    term.setTitle('vim');
+    expect(onTitle.mock.calls).toEqual([['vim']]);
+    pool.paste('p1', 'pasted');
+    expect(route).toHaveBeenLastCalledWith('pasted');
+  });
+
+  it('opens clicked links through the adapter and swallows a refusal', async () => {
+    open('p1');
+    backend.openUrl.mockRejectedValueOnce('refused');
+    FakeWebLinksAddon.last?.handler?.(new MouseEvent('click'), 'https://example.org/');
+    await settle();
+    expect(backend.openUrl).toHaveBeenCalledWith('https://example.org/');
+  });
+
+  it('refuses the wheel on the alternate screen only when altScreenWheel is off', () => {
+    const off = open('p1', undefined, { ...defaultSettings(), altScreenWheel: false }).term;
+    const on = open('p2', undefined, { ...defaultSettings(), altScreenWheel: true }).term;
+    expect(on.wheelHandler).toBeNull();
+    const wheel = new WheelEvent('wheel');
+    expect(off.wheelHandler?.(wheel)).toBe(true);
+    off.buffer.active.type = 'alternate';
+    expect(off.wheelHandler?.(wheel)).toBe(false);
+    pool.applySettings({ ...defaultSettings(), altScreenWheel: false }, DARK);
+    expect(on.wheelHandler).toBeNull();
+  });
+});
+
+describe('output batching', () => {
+  it('writes whole arrays up to the frame budget, one write per frame', () => {
+    const { term } = open('p1');
+    pool.write('p1', bytes(200000, 1));
+    pool.write('p1', bytes(200000, 2));
+    pool.write('p1', bytes(200000, 3));
+    expect(frames.pending).toBe(1);
+    frames.runFrame();
+    expect(term.writes.map((w) => w.length)).toEqual([400000]);
+    expect([term.writes[0][0], term.writes[0][199999], term.writes[0][200000]]).toEqual([1, 1, 2]);
+    frames.runFrame();
+    expect(term.writes.map((w) => w.length)).toEqual([400000, 200000]);
+    expect(term.writes[1][0]).toBe(3);
+    expect(frames.pending).toBe(0);
+  });
+
+  it('writes one array larger than the budget whole', () => {
+    const { term } = open('p1');
+    const big = bytes(600000, 7);
+    pool.write('p1', big);
+    frames.runFrame();
+    expect(term.writes).toHaveLength(1);
+    expect(term.writes[0]).toBe(big);
+  });
+
+  it('drops output for a pane without a live terminal and cancels a destroyed one\'s frame', () => {
+    pool.write('never', bytes(10, 1));
+    expect(frames.pending).toBe(0);
+    const { term } = open('p1');
+    pool.write('p1', bytes(10, 1));
+    pool.dispose('p1');
+    expect(frames.pending).toBe(0);
+    pool.write('p1', bytes(10, 1));
+    frames.runFrame();
+    expect(term.writes).toEqual([]);
+    expect(term.disposed).toBe(true);
+    expect(pool.has('p1')).toBe(false);
+  });
+});
+
+describe('fitting and resize requests', () => {
+  it.each([
+    ['a mount 5 pixels wide', 5, 600],
+    ['a mount 7 pixels high', 800, 7],
+  ])('does not fit %s', async (_name, w, h) => {
+    open('p1', sizedMount(w, h));
+    pool.refitAll();
+    await settle();
+    expect(resizes).toEqual([]);
+  });
+
+  it.each([
+    [{ cols: 1, rows: 0 }, [2, 1]],
+    [{ cols: 120.9, rows: 40.2 }, [120, 40]],
+  ])('sends the proposal %o as %o', async (proposal, sent) => {
+    FakeFitAddon.proposal = proposal;
+    open('p1');
+    await settle();
+    expect(resizes).toEqual([['p1', ...sent]]);
+  });
+
+  it('sends nothing for an unchanged grid or an unusable proposal', async () => {
+    open('p1');
+    await settle();
+    pool.fitPane('p1');
+    FakeFitAddon.proposal = { cols: Number.NaN, rows: 10 };
+    pool.fitPane('p1');
+    FakeFitAddon.proposal = undefined;
+    pool.refitAll();
+    await settle();
+    expect(resizes).toEqual([['p1', 100, 30]]);
+  });
+
+  it('chains a pane\'s resize requests, going on after a failure, and drops them on destroy', async () => {
+    const answers: (() => void)[] = [];
+    backend.resize.mockImplementation(
+      (id: string, cols: number, rows: number) =>
+        new Promise<void>((resolve, reject) => {
+          resizes.push([id, cols, rows]);
+          answers.push(cols === 100 ? () => reject('busy') : resolve);
+        }),
+    );
+    open('p1');
+    FakeFitAddon.proposal = { cols: 90, rows: 20 };
+    pool.fitPane('p1');
+    FakeFitAddon.proposal = { cols: 70, rows: 20 };
+    pool.fitPane('p1');
+    await settle();
+    expect(resizes).toEqual([['p1', 100, 30]]);
+    answers[0]();
+    await settle();
+    expect(resizes).toEqual([['p1', 100, 30], ['p1', 90, 20]]);
+    pool.dispose('p1');
+    answers[1]();
+    await settle();
+    expect(resizes).toHaveLength(2);
+  });
+
+  it('debounces scheduled fits per pane', async () => {
+    vi.useFakeTimers();
+    try {
+      open('p1');
+      FakeFitAddon.proposal = { cols: 50, rows: 10 };
+      pool.scheduleFit('p1', 60);
+      vi.advanceTimersByTime(40);
+      pool.scheduleFit('p1', 60);
+      vi.advanceTimersByTime(59);
+      expect(FakeTerminal.all[0].cols).toBe(100);
+      vi.advanceTimersByTime(1);
+      expect(FakeTerminal.all[0].cols).toBe(50);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('settings', () => {
+  it('redraws on a colour change only, and makes every terminal send its size', async () => {
+    const a = open('p1').term;
+    const b = open('p2').term;
+    await settle();
+    resizes.length = 0;
+    pool.applySettings({ ...defaultSettings(), cursorStyle: 'block', padding: 12 }, DARK);
+    expect([a.refreshes, b.refreshes]).toEqual([0, 0]);
+    expect(a.options.cursorStyle).toBe('block');
+    expect(document.documentElement.style.getPropertyValue('--term-padding')).toBe('12px');
+    pool.applySettings({ ...defaultSettings(), fontSize: 16 }, LIGHT);
+    expect([a.refreshes, b.refreshes, a.atlasClears]).toEqual([1, 1, 1]);
+    expect(a.options).toMatchObject({ fontSize: 16, theme: LIGHT });
+    await settle();
+    expect(resizes).toEqual([
+      ['p1', 100, 30],
+      ['p2', 100, 30],
+      ['p1', 100, 30],
+      ['p2', 100, 30],
+    ]);
+  });
+
+  it('rebuilds terminals for a new scrollback, keeping input route, title callback and mount', () => {
+    const first = open('p1');
+    const route = vi.fn();
+    pool.registerInput('p1', route);
+    pool.rebuildForScrollback(100000);
+    expect(FakeTerminal.all).toHaveLength(1);
+
+    pool.applySettings({ ...defaultSettings(), altScreenWheel: false }, LIGHT);
+    pool.rebuildForScrollback(5000);
+    expect(first.term.disposed).toBe(true);
+    const rebuilt = FakeTerminal.all[1];
+    expect(rebuilt.options).toMatchObject({ scrollback: 5000, theme: LIGHT });
+    expect(rebuilt.wheelHandler).toBeTypeOf('function');
+    expect(first.mount.contains(rebuilt.element)).toBe(true);
+    expect(pool.get('p1')).toBe(rebuilt);
+    rebuilt.type('ls\r');
+    expect(route).toHaveBeenCalledWith('ls\r');
+    rebuilt.setTitle('top');
+    expect(first.onTitle).toHaveBeenCalledWith('top');
+    pool.dispose('p1');
+    pool.replayInput('p1', 'x');
+    expect(route).toHaveBeenCalledTimes(1);
+  });
+});

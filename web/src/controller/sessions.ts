@@ -1,0 +1,246 @@
+// The life of each pane's shell session: mounting its terminal, starting, restarting and ending
+// the session, the input and output paths, and the heartbeat that notices ended shells and
+// follows their working directories.
+import type { Backend, SpawnOptions } from '../backend/types';
+import { translate } from '../i18n';
+import { isPane, nodeAt, pathTo } from '../model/layout';
+import { Store } from '../store';
+import { createTerminalPool, type TerminalPool } from '../terminal-pool';
+import { applyChrome, resolveTheme, themeForSpawn } from '../theme';
+import { baseName, fileNameOf, sanitizeTitle } from './titles';
+
+export const HEARTBEAT_MS = 2500;
+
+const ignore = () => {};
+
+function errorText(err: unknown): string {
+  if (typeof err === 'string') return err;
+  if (err instanceof Error) return err.message;
+  return String(err);
+}
+
+/** The element a pane's terminal lives in, found by its pane id. */
+function findMount(paneId: string): HTMLElement | null {
+  for (const el of document.querySelectorAll<HTMLElement>('[data-term-mount]')) {
+    if (el.dataset.termMount === paneId) return el;
+  }
+  return null;
+}
+
+export class SessionController {
+  readonly store: Store;
+  /** Panes whose session the page counts as running. */
+  readonly liveSessions = new Set<string>();
+  /** Panes whose `pty_spawn` has been sent and not yet answered. */
+  readonly starting = new Set<string>();
+  /** A heartbeat poll is waiting for its answer. */
+  titleBusy = false;
+
+  private adapter: Backend | null = null;
+  private terminals: TerminalPool | null = null;
+  private heartbeat: ReturnType<typeof setInterval> | null = null;
+  private readonly subscriptions: (() => void)[] = [];
+  // Counts each pane's started sessions, so an answer about an older session is not applied to
+  // a newer one that took its place meanwhile.
+  private readonly sessionNumber = new Map<string, number>();
+
+  constructor(store: Store = new Store()) {
+    this.store = store;
+  }
+
+  get backend(): Backend {
+    if (!this.adapter) throw new Error('the controller has not been started');
+    return this.adapter;
+  }
+
+  get pool(): TerminalPool {
+    if (!this.terminals) throw new Error('the controller has not been started');
+    return this.terminals;
+  }
+
+  async init(): Promise<void> {
+    const load = await this.store.bootstrap();
+    const backend = this.store.backend;
+    if (!backend) throw new Error('the store has no back end');
+    this.adapter = backend;
+    this.terminals = createTerminalPool(backend);
+    this.subscriptions.push(await backend.onOutput((id, data) => this.pool.write(id, data)));
+    this.subscriptions.push(await backend.onExit((id) => this.onSessionExit(id)));
+
+    if (load.recovered) {
+      const reason = load.recoverReason ?? '';
+      const text = load.backupPath
+        ? translate('toast.configCorruptBackup', { reason, file: fileNameOf(load.backupPath) })
+        : translate('toast.configCorrupt', { reason });
+      this.store.toast('warn', text);
+    }
+
+    this.applyTheme();
+    void this.refreshPaneTitles();
+    this.startHeartbeat();
+
+    const scheme = typeof window.matchMedia === 'function' ? window.matchMedia('(prefers-color-scheme: dark)') : null;
+    if (scheme) {
+      const onChange = () => {
+        if (this.store.settings.theme === 'system') this.applyTheme();
+      };
+      scheme.addEventListener('change', onChange);
+      this.subscriptions.push(() => scheme.removeEventListener('change', onChange));
+    }
+  }
+
+  applyTheme(): void {
+    const theme = resolveTheme(this.store.settings.theme);
+    applyChrome(theme);
+    this.pool.applySettings(this.store.settings, theme.terminal);
+    this.store.notify();
+  }
+
+  async mountPane(paneId: string, cwd?: string | null): Promise<void> {
+    const mount = findMount(paneId);
+    if (!mount) return;
+    if (!this.pool.has(paneId)) {
+      const settings = this.store.settings;
+      const send = (data: string) => {
+        this.backend.write(paneId, data).catch(ignore);
+      };
+      this.pool.create(paneId, mount, {
+        settings,
+        theme: resolveTheme(settings.theme).terminal,
+        onTitle: (raw) => {
+          const title = sanitizeTitle(raw);
+          if (title) this.store.setPaneRuntime(paneId, { title, titleAuto: false });
+        },
+        onData: send,
+      });
+      this.pool.registerInput(paneId, send);
+      this.pool.fitPane(paneId);
+    }
+    const dir = cwd || this.paneCwd(paneId) || this.layoutCwd(paneId);
+    await this.ensureSession(paneId, dir ?? null);
+    if (this.store.state.focusedPaneId === paneId) requestAnimationFrame(() => this.pool.focus(paneId));
+  }
+
+  async ensureSession(paneId: string, cwd: string | null): Promise<void> {
+    if (this.liveSessions.has(paneId) || this.starting.has(paneId)) return;
+    this.starting.add(paneId);
+    const settings = this.store.settings;
+    const term = this.pool.get(paneId);
+    const options: SpawnOptions = {
+      id: paneId,
+      shell: settings.defaultShell || null,
+      args: settings.shellArgs,
+      cwd: cwd || settings.defaultCwd || null,
+      theme: themeForSpawn(settings.theme),
+      cols: term?.cols ?? 80,
+      rows: term?.rows ?? 24,
+    };
+    try {
+      const reply = await this.backend.spawn(options);
+      this.liveSessions.add(paneId);
+      this.sessionNumber.set(paneId, (this.sessionNumber.get(paneId) ?? 0) + 1);
+      this.store.setPaneRuntime(paneId, {
+        exited: false,
+        ready: true,
+        pid: reply.pid ?? null,
+        shell: reply.shell,
+        cwd: reply.cwd,
+        title: baseName(reply.cwd) || null,
+        titleAuto: true,
+      });
+      if (reply.cwdFallback) {
+        this.store.toast('warn', translate('toast.dirFallback', { req: reply.requestedCwd ?? '-', cwd: reply.cwd }));
+      }
+    } catch (err) {
+      this.store.setPaneRuntime(paneId, { exited: true, ready: false });
+      this.store.toast('error', translate('toast.shellFail', { err: errorText(err) }));
+    } finally {
+      this.starting.delete(paneId);
+    }
+  }
+
+  async restartPane(paneId: string): Promise<void> {
+    await this.killSession(paneId);
+    this.pool.clear(paneId);
+    this.store.setPaneRuntime(paneId, { exited: false, ready: false });
+    const cwd = this.paneCwd(paneId) || this.store.tab?.cwd || this.store.ws?.root || null;
+    await this.ensureSession(paneId, cwd);
+  }
+
+  async killSession(paneId: string): Promise<void> {
+    if (!this.liveSessions.delete(paneId)) return;
+    try {
+      await this.backend.kill(paneId);
+    } catch {
+      // the host may have dropped the session already; the pane is released either way
+    }
+  }
+
+  paneCwd(paneId: string): string | null {
+    return this.store.state.paneRuntime.get(paneId)?.cwd ?? null;
+  }
+
+  layoutCwd(paneId: string): string | null {
+    const tab = this.store.tab;
+    if (!tab) return null;
+    const path = pathTo(tab.layout, paneId);
+    const node = path ? nodeAt(tab.layout, path) : null;
+    return isPane(node) ? node.cwd : null;
+  }
+
+  startHeartbeat(): void {
+    if (this.heartbeat !== null) return;
+    this.heartbeat = setInterval(() => void this.refreshPaneTitles(), HEARTBEAT_MS);
+  }
+
+  async refreshPaneTitles(): Promise<void> {
+    if (this.titleBusy) return;
+    const ids = [...this.liveSessions];
+    if (ids.length === 0) return;
+    this.titleBusy = true;
+    try {
+      const infos = await this.backend.paneProcessInfo(ids);
+      let changed = false;
+      for (const info of infos) {
+        const runtime = this.store.state.paneRuntime.get(info.id);
+        if (!runtime) continue;
+        if (!info.alive && !runtime.exited) {
+          this.store.setPaneRuntime(info.id, { exited: true, ready: false });
+          changed = true;
+        } else if (info.cwd && info.cwd !== runtime.cwd) {
+          const title = runtime.titleAuto ? (info.cwdName ?? runtime.title) : runtime.title;
+          this.store.setPaneRuntime(info.id, { cwd: info.cwd, title });
+          changed = true;
+        }
+      }
+      if (changed) this.store.notify();
+    } catch {
+      // the next tick asks again
+    } finally {
+      this.titleBusy = false;
+    }
+  }
+
+  /**
+   * "pty:exit" names only the pane, so it cannot tell a restarted pane's old session from its new
+   * one, and the old session's end can arrive after the new one has started. So an exit counts
+   * only for a pane whose session is live and not being started, and only once the host confirms
+   * that the pane's shell, as it stands now, is no longer alive.
+   */
+  private onSessionExit(paneId: string): void {
+    if (this.starting.has(paneId) || !this.liveSessions.has(paneId)) return;
+    const session = this.sessionNumber.get(paneId);
+    this.backend
+      .paneProcessInfo([paneId])
+      .then(
+        (infos) => !infos.some((info) => info.id === paneId && info.alive),
+        () => true,
+      )
+      .then((ended) => {
+        if (!ended || this.sessionNumber.get(paneId) !== session || !this.liveSessions.has(paneId)) return;
+        this.liveSessions.delete(paneId);
+        this.starting.delete(paneId);
+        this.store.setPaneRuntime(paneId, { exited: true, ready: false });
+      });
+  }
+}

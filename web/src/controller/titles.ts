@@ -1,0 +1,49 @@
+// Pane and tab titles: path segments, and the cleaning of titles that programs set in a terminal.
+
+const MAX_TITLE_UNITS = 120;
+
+/** The last non-empty segment between slashes and backslashes, or the whole text when none. */
+export function baseName(path: string): string {
+  const parts = path.split(/[/\\]/).filter((p) => p !== '');
+  return parts.length > 0 ? parts[parts.length - 1] : path;
+}
+
+/** The part after the last slash or backslash, or the whole text when that part is empty. */
+export function fileNameOf(path: string): string {
+  const parts = path.split(/[/\\]/);
+  const last = parts[parts.length - 1];
+  return last === '' ? path : last;
+}
+
+/** The display name of a shell program, given its lower-case name without extension. */
+export function friendlyShellName(name: string): string {
+  switch (name) {
+    case 'powershell':
+    case 'pwsh':
+      return 'PowerShell';
+    case 'wsl':
+      return 'WSL';
+    case 'nu':
+      return 'nushell';
+    default:
+      return name;
+  }
+}
+
+/**
+ * A pane title from a title a program set, or null to keep the pane's current title: paths say
+ * nothing the directory title does not, and a bare program file is shown by its shell name.
+ */
+export function sanitizeTitle(text: string): string | null {
+  const title = text.trim();
+  if (title === '') return null;
+  if (/^[A-Za-z]:[/\\]/.test(title) || title.startsWith('\\\\') || title.startsWith('/')) return null;
+  const program = /^([A-Za-z0-9_.-]+)\.(?:exe|com)$/i.exec(title);
+  if (program) return friendlyShellName(program[1].toLowerCase());
+  return title.length > MAX_TITLE_UNITS ? `${title.slice(0, MAX_TITLE_UNITS - 1)}…` : title;
+}
+
+/** Resolves in the second animation frame from now, once new elements have been laid out. */
+export function afterTwoFrames(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+}
