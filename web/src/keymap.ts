@@ -1,0 +1,312 @@
+// Keyboard shortcuts: the binding table, the combination text of a key press, the one window
+// listener that serves the open dialog or settings view first and then the shortcuts, and the
+// actions they run. Keys that match nothing go on to their target, normally the focused terminal.
+import type { Controller } from './controller';
+import { translate, type MessageKey } from './i18n';
+import type { FocusDirection } from './model/layout';
+
+/** What the keyboard needs of the application: its Controller and its floating layer's menu. */
+export interface KeymapApp {
+  readonly ctrl: Controller;
+  readonly dialogs: { readonly menuOpen: boolean; closeMenu(): void };
+}
+
+export interface KeyContext {
+  /** A pane is focused and its terminal has selected text. */
+  hasSelection: boolean;
+  dialogOpen: boolean;
+  settingsOpen: boolean;
+  /** The key was typed into a text field or a terminal. */
+  editingText: boolean;
+}
+
+export type ActionName =
+  | 'split-horizontal'
+  | 'split-vertical'
+  | 'close-pane'
+  | 'new-tab'
+  | 'next-tab'
+  | 'prev-tab'
+  | 'copy'
+  | 'paste'
+  | 'select-all'
+  | 'clear'
+  | 'focus-left'
+  | 'focus-right'
+  | 'focus-up'
+  | 'focus-down'
+  | 'toggle-sidebar'
+  | 'open-settings'
+  | 'restart-pane'
+  | 'font-bigger'
+  | 'font-smaller'
+  | 'font-reset'
+  | 'dismiss'
+  | 'copy-or-interrupt'
+  | `goto-tab-${number}`;
+
+export interface Binding {
+  readonly combo: string;
+  readonly action: ActionName;
+  readonly when?: (context: KeyContext) => boolean;
+}
+
+/** The first binding whose combination and condition match wins. */
+export const keyBindings: readonly Binding[] = [
+  { combo: 'ctrl+shift+d', action: 'split-horizontal' },
+  { combo: 'ctrl+shift+e', action: 'split-vertical' },
+  { combo: 'ctrl+shift+w', action: 'close-pane' },
+  { combo: 'ctrl+shift+t', action: 'new-tab' },
+  { combo: 'ctrl+tab', action: 'next-tab' },
+  { combo: 'ctrl+shift+tab', action: 'prev-tab' },
+  { combo: 'ctrl+shift+c', action: 'copy' },
+  { combo: 'ctrl+shift+v', action: 'paste' },
+  { combo: 'ctrl+shift+a', action: 'select-all' },
+  { combo: 'ctrl+shift+f', action: 'clear' },
+  { combo: 'ctrl+shift+left', action: 'focus-left' },
+  { combo: 'ctrl+shift+right', action: 'focus-right' },
+  { combo: 'ctrl+shift+up', action: 'focus-up' },
+  { combo: 'ctrl+shift+down', action: 'focus-down' },
+  { combo: 'ctrl+b', action: 'toggle-sidebar' },
+  { combo: 'ctrl+,', action: 'open-settings', when: (c) => !c.dialogOpen },
+  { combo: 'ctrl+shift+p', action: 'restart-pane' },
+  { combo: 'ctrl+plus', action: 'font-bigger' },
+  { combo: 'ctrl+minus', action: 'font-smaller' },
+  { combo: 'ctrl+0', action: 'font-reset' },
+  { combo: 'escape', action: 'dismiss' },
+  // Without a selection plain Ctrl+C must reach the shell as its interrupt character.
+  { combo: 'ctrl+c', action: 'copy-or-interrupt', when: (c) => c.hasSelection },
+];
+
+const MIN_FONT_SIZE = 8;
+const MAX_FONT_SIZE = 40;
+const DEFAULT_FONT_SIZE = 14;
+
+const KEY_NAMES: Readonly<Record<string, string>> = {
+  ' ': 'space',
+  arrowleft: 'left',
+  arrowright: 'right',
+  arrowup: 'up',
+  arrowdown: 'down',
+  '=': 'plus',
+  '+': 'plus',
+  _: 'minus',
+  '-': 'minus',
+  esc: 'escape',
+};
+
+type KeyPress = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'>;
+
+/** "ctrl+shift+d" and the like: the held modifiers in a fixed order, then the key's name. */
+export function comboFromEvent(event: KeyPress): string {
+  const parts: string[] = [];
+  if (event.ctrlKey) parts.push('ctrl');
+  if (event.shiftKey) parts.push('shift');
+  if (event.altKey) parts.push('alt');
+  if (event.metaKey) parts.push('meta');
+  const key = (event.key ?? '').toLowerCase();
+  parts.push(KEY_NAMES[key] ?? key);
+  return parts.join('+');
+}
+
+/** Whether keys typed at the target are text entry; a terminal takes keys through a text area. */
+export function isEditableTarget(target: EventTarget | null): boolean {
+  if (!target) return false;
+  const node = target as Partial<HTMLElement>;
+  const tag = typeof node.tagName === 'string' ? node.tagName.toUpperCase() : '';
+  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || node.isContentEditable === true;
+}
+
+const TAB_JUMP = /^alt\+([1-9])$/;
+
+export function resolveAction(event: KeyPress, context: KeyContext): ActionName | null {
+  const combo = comboFromEvent(event);
+  const jump = TAB_JUMP.exec(combo);
+  if (jump) return `goto-tab-${Number(jump[1])}`;
+  const binding = keyBindings.find((b) => b.combo === combo && (!b.when || b.when(context)));
+  return binding ? binding.action : null;
+}
+
+function keyContext(app: KeymapApp, target: EventTarget | null): KeyContext {
+  const { store, pool } = app.ctrl;
+  const focused = store.state.focusedPaneId;
+  return {
+    hasSelection: focused !== null && pool.getSelection(focused) !== '',
+    dialogOpen: store.state.confirm !== null || store.state.prompt !== null,
+    settingsOpen: store.state.settingsOpen,
+    editingText: isEditableTarget(target),
+  };
+}
+
+/** One key press, seen in the capture phase before the focused element sees it. */
+function dispatchKey(app: KeymapApp, event: KeyboardEvent): void {
+  const { store, pool } = app.ctrl;
+  const context = keyContext(app, event.target);
+
+  if (context.dialogOpen) {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      if (store.state.confirm) store.resolveConfirm(false);
+      else store.resolvePrompt(null);
+    }
+    return;
+  }
+  if (context.settingsOpen) {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      store.toggleSettings(false);
+      const focused = store.state.focusedPaneId;
+      if (focused) pool.focus(focused);
+    }
+    return;
+  }
+  // Outside a text field every key may be a shortcut; inside one only Ctrl combinations are.
+  if (context.editingText && !event.ctrlKey) return;
+
+  const action = resolveAction(event, context);
+  if (!action) return;
+  if (action === 'copy-or-interrupt') {
+    event.preventDefault();
+    void app.ctrl.copySelection();
+    return;
+  }
+  if (action !== 'dismiss') event.preventDefault();
+  event.stopPropagation();
+  runAction(app, action);
+}
+
+/** Installs the window's one key listener; returns the function that removes it. */
+export function installKeys(app: KeymapApp): () => void {
+  const listener = (event: KeyboardEvent) => dispatchKey(app, event);
+  window.addEventListener('keydown', listener, true);
+  return () => window.removeEventListener('keydown', listener, true);
+}
+
+function selectTabAt(app: KeymapApp, pick: (activeIndex: number, count: number) => number): void {
+  const ws = app.ctrl.store.ws;
+  if (!ws || ws.tabs.length === 0) return;
+  const active = ws.tabs.findIndex((t) => t.id === ws.activeTabId);
+  const tab = ws.tabs[pick(active, ws.tabs.length)];
+  if (tab) void app.ctrl.selectTab(tab.id);
+}
+
+function withFocusedPane(app: KeymapApp, run: (paneId: string) => void): void {
+  const focused = app.ctrl.store.state.focusedPaneId;
+  if (focused) run(focused);
+}
+
+/** Stores a font size, redraws and refits every terminal with it and saves at once. */
+function storeFontSize(app: KeymapApp, fontSize: number): void {
+  const { ctrl } = app;
+  ctrl.store.updateSettings({ fontSize });
+  ctrl.applyTheme();
+  ctrl.pool.refitAll();
+  void ctrl.store.flushSave();
+}
+
+/** Changes the font size by `step`, within 8 to 40; at a limit nothing happens. */
+export function bumpFont(app: KeymapApp, step: number): void {
+  const current = app.ctrl.store.settings.fontSize;
+  const next = Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, current + step));
+  if (next === current) return;
+  storeFontSize(app, next);
+  app.ctrl.store.toast('info', translate('app.fontSizeToast', { n: next }));
+}
+
+export function runAction(app: KeymapApp, action: ActionName): void {
+  const { ctrl } = app;
+  const { store } = ctrl;
+  switch (action) {
+    case 'split-horizontal':
+      void ctrl.split('horizontal');
+      return;
+    case 'split-vertical':
+      void ctrl.split('vertical');
+      return;
+    case 'close-pane':
+      void ctrl.closeFocusedPane();
+      return;
+    case 'new-tab':
+      void ctrl.addTab();
+      return;
+    case 'next-tab':
+      selectTabAt(app, (i, n) => (i + 1 + n) % n);
+      return;
+    case 'prev-tab':
+      selectTabAt(app, (i, n) => (i - 1 + n) % n);
+      return;
+    case 'copy':
+    case 'copy-or-interrupt':
+      void ctrl.copySelection();
+      return;
+    case 'paste':
+      void ctrl.pasteClipboard();
+      return;
+    case 'select-all':
+      ctrl.selectAll();
+      return;
+    case 'clear':
+      withFocusedPane(app, (id) => ctrl.pool.clear(id));
+      return;
+    case 'focus-left':
+    case 'focus-right':
+    case 'focus-up':
+    case 'focus-down':
+      ctrl.focusDirection(action.slice('focus-'.length) as FocusDirection);
+      return;
+    case 'toggle-sidebar':
+      store.toggleSidebar();
+      return;
+    case 'open-settings':
+      store.toggleSettings(true);
+      return;
+    case 'restart-pane':
+      withFocusedPane(app, (id) => void ctrl.restartPane(id));
+      return;
+    case 'font-bigger':
+      bumpFont(app, 1);
+      return;
+    case 'font-smaller':
+      bumpFont(app, -1);
+      return;
+    case 'font-reset':
+      storeFontSize(app, DEFAULT_FONT_SIZE);
+      return;
+    case 'dismiss':
+      if (app.dialogs.menuOpen) app.dialogs.closeMenu();
+      return;
+    default: {
+      const n = Number(action.slice('goto-tab-'.length));
+      selectTabAt(app, () => n - 1);
+    }
+  }
+}
+
+export interface ShortcutRow {
+  /** The keys as the user presses them, "Ctrl+Shift+D". */
+  keys: string;
+  /** What they do, in the current interface language. */
+  text: string;
+}
+
+const SHORTCUTS: readonly (readonly [string, MessageKey])[] = [
+  ['Ctrl+Shift+D', 'sc.splitRight'],
+  ['Ctrl+Shift+E', 'sc.splitDown'],
+  ['Ctrl+Shift+W', 'sc.closePane'],
+  ['Ctrl+Shift+T', 'sc.newTab'],
+  ['Ctrl+Tab / Ctrl+Shift+Tab', 'sc.switchTab'],
+  ['Alt+1…9', 'sc.jumpTab'],
+  ['Ctrl+Shift+Arrows', 'sc.focusPane'],
+  ['Ctrl+Shift+C / V', 'sc.copyPaste'],
+  ['Ctrl+Shift+A', 'sc.selectAll'],
+  ['Ctrl+Shift+F', 'sc.clear'],
+  ['Ctrl+B', 'sc.toggleSidebar'],
+  ['Ctrl+,', 'sc.openSettings'],
+  ['Ctrl+Shift+P', 'sc.restartShell'],
+];
+
+/** The shortcuts the settings view lists, built anew so the texts follow the current language. */
+export function shortcutList(): ShortcutRow[] {
+  return SHORTCUTS.map(([keys, key]) => ({ keys, text: translate(key) }));
+}
