@@ -104,4 +104,16 @@ describe('events', () => {
     expect(callbacks.onEdit.mock.calls).toEqual([['w2']]);
     expect(callbacks.onRemove.mock.calls).toEqual([['w2']]);
   });
+
+  it('updates the items in place across renders and drops those of removed workspaces', () => {
+    sidebar.render({ workspaces: WORKSPACES, activeId: 'w1', open: true, paneCounts: new Map() });
+    const [first, second] = items();
+    sidebar.render({ workspaces: [{ ...WORKSPACES[0], name: 'api-v2' }, WORKSPACES[1]], activeId: 'w2', open: true, paneCounts: new Map() });
+    expect(items().map((item, i) => item === [first, second][i])).toEqual([true, true]);
+    expect([first.querySelector('.ws-name')?.textContent, first.hasAttribute('aria-current'), second.className]).toEqual(['api-v2', false, 'ws-item is-active']);
+    sidebar.render({ workspaces: [WORKSPACES[1]], activeId: 'w2', open: true, paneCounts: new Map() });
+    sidebar.render({ workspaces: WORKSPACES, activeId: 'w2', open: true, paneCounts: new Map() });
+    expect(items()[0]).not.toBe(first);
+    expect(items()[1]).toBe(second);
+  });
 });

@@ -204,7 +204,7 @@ describe('renaming in place', () => {
     expect(callbacks.onRenameTab.mock.calls).toEqual([[tabId, expected]]);
   });
 
-  it('keeps its keys and clicks from the tab, and a click on another tab after leaving it selects that tab', () => {
+  it('keeps its keys and clicks from the tab, and ends when the focus leaves it', () => {
     const bubbled = vi.fn();
     document.addEventListener('keydown', bubbled);
     const field = beginRename('t2');
@@ -212,17 +212,44 @@ describe('renaming in place', () => {
     field.click();
     field.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
     field.dispatchEvent(new MouseEvent('auxclick', { button: 1, bubbles: true }));
+    field.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     tabEls()[0].click(); // while the field is still active: nothing is selected
     expect([bubbled.mock.calls.length, callbacks.onSelectTab.mock.calls.length, callbacks.onBeginRename.mock.calls.length, callbacks.onCloseTab.mock.calls.length]).toEqual([0, 0, 0, 0]);
+    document.removeEventListener('keydown', bubbled);
 
-    field.blur(); // the press on the other tab takes the focus first
+    field.blur();
     tabEls()[0].click();
     expect(callbacks.onRenameTab.mock.calls).toEqual([['t2', 'notes']]);
     expect(callbacks.onSelectTab.mock.calls).toEqual([['t1']]);
-    document.removeEventListener('keydown', bubbled);
+  });
 
-    bar.render(context()); // the application has cleared the edit
+  it('accepts first and then selects the tab pressed while renaming, even when the release lands elsewhere', () => {
+    const order: string[] = [];
+    callbacks.onRenameTab.mockImplementation((id, text) => order.push(`rename ${id} ${text}`));
+    callbacks.onSelectTab.mockImplementation((id) => order.push(`select ${id}`));
+    const field = beginRename('t2');
+    field.value = 'docs';
+    const [first] = tabEls();
+    first.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+    field.blur();
+    first.click(); // the release on the same tab adds nothing
+    expect(order).toEqual(['rename t2 docs', 'select t1']);
+
+    bar.render(context({ tab: TABS[0] })); // the application has cleared the edit
     expect(input()).toBeNull();
-    expect(tabEls()[1].querySelector('.tab-label')?.textContent).toBe('notes');
+    first.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+    first.click();
+    expect(order).toEqual(['rename t2 docs', 'select t1', 'select t1']);
+  });
+
+  it('updates the tab elements in place, so a press and a release around a redraw still click', () => {
+    bar.render(context());
+    const before = tabEls();
+    const labels = before.map((t) => t.querySelector('.tab-label'));
+    const renamed = { ...TABS[2], title: 'logs', layout: split(pane('x'), pane('y')) };
+    bar.render(context({ ws: { ...WS, tabs: [TABS[0], TABS[1], renamed] }, tab: TABS[0] }));
+    expect(tabEls().map((t, i) => t === before[i] && t.querySelector('.tab-label') === labels[i])).toEqual([true, true, true]);
+    expect([tabEls()[0].className, tabEls()[1].className]).toEqual(['tab is-active', 'tab']);
+    expect([labels[2]?.textContent, tabEls()[2].querySelector('.tab-meta')?.textContent]).toEqual(['logs', '2']);
   });
 });

@@ -8,7 +8,7 @@ import { icons, svgIcon } from '../icons';
 import type { LayoutNode, SplitDirection, Tab } from '../model/config';
 import { clampRatio, isSplit, type LayoutPath } from '../model/layout';
 import type { PaneRuntime } from '../store';
-import { iconButton } from './buttons';
+import { iconButton, setText } from './common';
 
 /** Sent on the window for each pane whose size a splitter changed; `detail` is `{ id }`. */
 export const PANE_RESIZE_EVENT = 'tarnwick:paneresize';
@@ -187,11 +187,8 @@ export class PaneView {
     chrome.root.classList.toggle('is-focused', paneId === ctx.focusedPaneId);
     chrome.root.classList.toggle('is-exited', exited);
 
-    const title = paneTitle(paneId, ctx);
-    if (chrome.titleEl.textContent !== title) chrome.titleEl.textContent = title;
-
-    const exitedText = translate('pane.exited');
-    if (chrome.overlayText.textContent !== exitedText) chrome.overlayText.textContent = exitedText;
+    setText(chrome.titleEl, paneTitle(paneId, ctx));
+    setText(chrome.overlayText, translate('pane.exited'));
     chrome.overlay.setAttribute('aria-hidden', exited ? 'false' : 'true');
     chrome.overlay.style.display = exited ? '' : 'none';
 

@@ -4,6 +4,7 @@ import { el } from '../el';
 import { translate } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
 import type { Workspace } from '../model/config';
+import { setText, syncChildren } from './common';
 
 /** Panes over all tabs of each workspace, by workspace id. */
 export type PaneCounts = ReadonlyMap<string, number> | Readonly<Record<string, number>>;
@@ -42,6 +43,16 @@ function countFor(counts: PaneCounts, wsId: string): number {
   return value ?? 0;
 }
 
+/** One workspace item's elements, kept per workspace id so that redraws update them in place. */
+interface ItemChrome {
+  root: HTMLDivElement;
+  name: HTMLSpanElement;
+  path: HTMLSpanElement;
+  count: HTMLSpanElement;
+  edit: HTMLButtonElement;
+  remove: HTMLButtonElement;
+}
+
 export class Sidebar {
   readonly root: HTMLElement;
   readonly headerEl: HTMLDivElement;
@@ -49,15 +60,17 @@ export class Sidebar {
   readonly addBtn: HTMLButtonElement;
   readonly listEl: HTMLDivElement;
   readonly hintEl: HTMLSpanElement;
+  private readonly items = new Map<string, ItemChrome>();
+  private readonly emptyEl = el('p', { class: 'ws-empty' });
 
   /** Builds the fixed frame; the items come with each `render`. */
   constructor(private readonly callbacks: SidebarCallbacks) {
-    this.labelEl = el('span', { class: 'sidebar-label' }, [translate('sidebar.label')]);
+    this.labelEl = el('span', { class: 'sidebar-label' });
     this.addBtn = el('button', { class: 'icon-btn', type: 'button' }, [svgIcon(icons.plus, 14)]);
     this.addBtn.addEventListener('click', () => callbacks.onAdd());
     this.headerEl = el('div', { class: 'sidebar-head' }, [this.labelEl, this.addBtn]);
     this.listEl = el('div', { class: 'ws-list', role: 'list' });
-    this.hintEl = el('span', { class: 'hint' }, [translate('sidebar.hint')]);
+    this.hintEl = el('span', { class: 'hint' });
     this.root = el('aside', { class: 'sidebar' }, [this.headerEl, this.listEl, el('div', { class: 'sidebar-foot' }, [this.hintEl])]);
     this.retranslate();
   }
@@ -65,61 +78,76 @@ export class Sidebar {
   render(ctx: SidebarContext): void {
     this.root.setAttribute('data-open', ctx.open ? 'true' : 'false');
     this.retranslate();
+    const shown = new Set(ctx.workspaces.map((ws) => ws.id));
+    for (const id of [...this.items.keys()]) if (!shown.has(id)) this.items.delete(id);
     if (ctx.workspaces.length === 0) {
-      this.listEl.replaceChildren(el('p', { class: 'ws-empty' }, [translate('sidebar.empty')]));
+      setText(this.emptyEl, translate('sidebar.empty'));
+      syncChildren(this.listEl, [this.emptyEl]);
       return;
     }
-    this.listEl.replaceChildren(...ctx.workspaces.map((ws) => this.item(ws, ws.id === ctx.activeId, countFor(ctx.paneCounts, ws.id))));
+    syncChildren(
+      this.listEl,
+      ctx.workspaces.map((ws) => this.updateItem(ws, ws.id === ctx.activeId, countFor(ctx.paneCounts, ws.id))),
+    );
   }
 
   private retranslate(): void {
     this.root.setAttribute('aria-label', translate('sidebar.listAria'));
-    this.labelEl.textContent = translate('sidebar.label');
-    this.hintEl.textContent = translate('sidebar.hint');
+    setText(this.labelEl, translate('sidebar.label'));
+    setText(this.hintEl, translate('sidebar.hint'));
     const add = translate('sidebar.add');
     this.addBtn.setAttribute('title', add);
     this.addBtn.setAttribute('aria-label', add);
   }
 
-  private item(ws: Workspace, active: boolean, count: number): HTMLElement {
-    const tool = (icon: IconName, label: string, action: (id: string) => void) => {
-      const button = el('button', { class: 'icon-btn tiny', type: 'button', title: label, 'aria-label': label }, [svgIcon(icons[icon], 12)]);
+  private updateItem(ws: Workspace, active: boolean, count: number): HTMLDivElement {
+    const item = this.items.get(ws.id) ?? this.createItem(ws.id);
+    item.root.className = active ? 'ws-item is-active' : 'ws-item';
+    item.root.setAttribute('title', ws.root);
+    if (active) item.root.setAttribute('aria-current', 'true');
+    else item.root.removeAttribute('aria-current');
+    setText(item.name, ws.name);
+    setText(item.path, shortenRoot(ws.root));
+    setText(item.count, String(count));
+    for (const [button, key] of [
+      [item.edit, 'sidebar.edit'],
+      [item.remove, 'sidebar.remove'],
+    ] as const) {
+      button.setAttribute('title', translate(key));
+      button.setAttribute('aria-label', translate(key));
+    }
+    return item.root;
+  }
+
+  private createItem(wsId: string): ItemChrome {
+    const tool = (icon: IconName, action: (id: string) => void) => {
+      const button = el('button', { class: 'icon-btn tiny', type: 'button' }, [svgIcon(icons[icon], 12)]);
       button.addEventListener('click', (e) => {
         e.stopPropagation();
-        action(ws.id);
+        action(wsId);
       });
       return button;
     };
-    const item = el(
-      'div',
-      {
-        class: active ? 'ws-item is-active' : 'ws-item',
-        role: 'listitem',
-        tabindex: '0',
-        title: ws.root,
-        'data-ws-id': ws.id,
-        'aria-current': active ? 'true' : null,
-      },
-      [
-        el('span', { class: 'ws-mark', 'aria-hidden': 'true' }),
-        el('span', { class: 'ws-text' }, [
-          el('span', { class: 'ws-name' }, [ws.name]),
-          el('span', { class: 'ws-path' }, [shortenRoot(ws.root)]),
-        ]),
-        el('span', { class: 'ws-count' }, [String(count)]),
-        el('span', { class: 'ws-tools' }, [
-          tool('edit', translate('sidebar.edit'), (id) => this.callbacks.onEdit(id)),
-          tool('trash', translate('sidebar.remove'), (id) => this.callbacks.onRemove(id)),
-        ]),
-      ],
-    );
-    item.addEventListener('click', () => this.callbacks.onSelect(ws.id));
-    item.addEventListener('keydown', (e) => {
+    const name = el('span', { class: 'ws-name' });
+    const path = el('span', { class: 'ws-path' });
+    const count = el('span', { class: 'ws-count' });
+    const edit = tool('edit', (id) => this.callbacks.onEdit(id));
+    const remove = tool('trash', (id) => this.callbacks.onRemove(id));
+    const root = el('div', { class: 'ws-item', role: 'listitem', tabindex: '0', 'data-ws-id': wsId }, [
+      el('span', { class: 'ws-mark', 'aria-hidden': 'true' }),
+      el('span', { class: 'ws-text' }, [name, path]),
+      count,
+      el('span', { class: 'ws-tools' }, [edit, remove]),
+    ]);
+    root.addEventListener('click', () => this.callbacks.onSelect(wsId));
+    root.addEventListener('keydown', (e) => {
       // Only the item's own keys: Enter on a focused tool button is that button's click.
-      if (e.target !== item || (e.key !== 'Enter' && e.key !== ' ')) return;
+      if (e.target !== root || (e.key !== 'Enter' && e.key !== ' ')) return;
       e.preventDefault();
-      this.callbacks.onSelect(ws.id);
+      this.callbacks.onSelect(wsId);
     });
+    const item: ItemChrome = { root, name, path, count, edit, remove };
+    this.items.set(wsId, item);
     return item;
   }
 }

@@ -8,7 +8,7 @@ import { icons, svgIcon } from '../icons';
 import type { LayoutNode, SplitDirection, Tab, Workspace } from '../model/config';
 import { isSplit } from '../model/layout';
 import type { PaneRuntime } from '../store';
-import { iconButton } from './buttons';
+import { iconButton, setText, syncChildren } from './common';
 
 /** What a render draws. */
 export interface TabBarContext {
@@ -60,6 +60,14 @@ export function tabTitle(tab: Tab, index: number, runtime: ReadonlyMap<string, P
   );
 }
 
+/** One tab's elements, kept per tab id so that redraws update them instead of replacing them. */
+interface TabChrome {
+  root: HTMLDivElement;
+  label: HTMLSpanElement;
+  meta: HTMLSpanElement;
+  close: HTMLButtonElement;
+}
+
 export class TabBar {
   readonly root: HTMLElement;
   readonly wsLabelEl: HTMLSpanElement;
@@ -67,6 +75,11 @@ export class TabBar {
   readonly tabsEl: HTMLDivElement;
   /** True while a rename input is active; clicks on tabs then select nothing. */
   editing = false;
+  private readonly tabs = new Map<string, TabChrome>();
+  /** Accepts the rename in progress, if any. */
+  private acceptRename: (() => void) | null = null;
+  /** The tab a press selected while it ended a rename; its click then selects nothing more. */
+  private pressSelected: string | null = null;
   private scrollFrame: number | null = null;
   private renameFrame: number | null = null;
 
@@ -101,23 +114,26 @@ export class TabBar {
 
   render(ctx: TabBarContext): void {
     const ws = ctx.ws;
-    this.wsLabelEl.textContent = ws ? ws.name : translate('app.name');
-    this.rootPathEl.textContent = ws?.root ?? '';
+    setText(this.wsLabelEl, ws ? ws.name : translate('app.name'));
+    setText(this.rootPathEl, ws?.root ?? '');
     this.rootPathEl.setAttribute('title', ws?.root ?? '');
     this.tabsEl.setAttribute('aria-label', translate('tabbar.tabsAria'));
     retranslate(this.root, ['data-i18n-title']);
 
     // A rename in progress keeps its text, caret and focus through every render.
     if (ctx.editingTabId !== null && this.tabsEl.querySelector('.tab-rename')) return;
-    if (ctx.editingTabId === null) this.editing = false;
-    this.cancelFrames();
-    if (!ws) {
-      this.tabsEl.replaceChildren();
-      return;
+    if (ctx.editingTabId === null) {
+      this.editing = false;
+      this.acceptRename = null;
     }
-    const elements = ws.tabs.map((tab, index) => this.tabElement(tab, index, ctx));
-    this.tabsEl.replaceChildren(...elements);
-    const active = elements[ws.tabs.findIndex((t) => t.id === ctx.tab?.id)];
+    this.cancelFrames();
+    const tabs = ws?.tabs ?? [];
+    const shown = new Set(tabs.map((t) => t.id));
+    for (const id of [...this.tabs.keys()]) if (!shown.has(id)) this.tabs.delete(id);
+    const elements = tabs.map((tab, index) => this.updateTab(tab, index, ctx));
+    syncChildren(this.tabsEl, elements);
+
+    const active = elements[tabs.findIndex((t) => t.id === ctx.tab?.id)];
     if (active) {
       this.scrollFrame = requestAnimationFrame(() => {
         this.scrollFrame = null;
@@ -132,57 +148,67 @@ export class TabBar {
     this.scrollFrame = this.renameFrame = null;
   }
 
-  private tabElement(tab: Tab, index: number, ctx: TabBarContext): HTMLElement {
-    const cb = this.callbacks;
+  private updateTab(tab: Tab, index: number, ctx: TabBarContext): HTMLDivElement {
+    const chrome = this.tabs.get(tab.id) ?? this.createTab(tab.id);
     const active = tab.id === ctx.tab?.id;
     const label = ctx.titleFor(tab, index);
     const count = paneCount(tab.layout);
     const countText = translate('tabbar.paneCount', { n: count });
-    const tooltip = count > 1 ? `${label}（${countText}）· ${tab.cwd ?? ''}` : tab.cwd || label;
 
-    const close = el(
-      'button',
-      {
-        class: 'tab-close',
-        type: 'button',
-        title: translate('tabbar.closeTab'),
-        'aria-label': translate('tabbar.closeNamed', { title: label }),
-      },
-      [svgIcon(icons.close, 11)],
-    );
+    const { root } = chrome;
+    root.className = active ? 'tab is-active' : 'tab';
+    root.setAttribute('tabindex', active ? '0' : '-1');
+    root.setAttribute('aria-selected', active ? 'true' : 'false');
+    root.setAttribute('title', count > 1 ? `${label}（${countText}）· ${tab.cwd ?? ''}` : tab.cwd || label);
+    setText(chrome.label, label);
+    setText(chrome.meta, String(count));
+    chrome.meta.setAttribute('title', countText);
+    chrome.close.setAttribute('title', translate('tabbar.closeTab'));
+    chrome.close.setAttribute('aria-label', translate('tabbar.closeNamed', { title: label }));
+    const first = tab.id === ctx.editingTabId ? this.renameInput(tab, label) : chrome.label;
+    syncChildren(root, count > 1 ? [first, chrome.meta, chrome.close] : [first, chrome.close]);
+    return root;
+  }
+
+  private createTab(tabId: string): TabChrome {
+    const cb = this.callbacks;
+    const close = el('button', { class: 'tab-close', type: 'button' }, [svgIcon(icons.close, 11)]);
     close.addEventListener('click', (e) => {
       e.stopPropagation();
-      cb.onCloseTab(tab.id);
+      cb.onCloseTab(tabId);
     });
-    const element = el(
-      'div',
-      {
-        class: active ? 'tab is-active' : 'tab',
-        role: 'tab',
-        tabindex: active ? '0' : '-1',
-        'aria-selected': active ? 'true' : 'false',
-        'data-tab-id': tab.id,
-        title: tooltip,
-      },
-      [
-        tab.id === ctx.editingTabId ? this.renameInput(tab, label) : el('span', { class: 'tab-label' }, [label]),
-        count > 1 ? el('span', { class: 'tab-meta', title: countText }, [String(count)]) : null,
-        close,
-      ],
-    );
-    element.addEventListener('click', () => {
-      if (!this.editing) cb.onSelectTab(tab.id);
+    const root = el('div', { class: 'tab', role: 'tab', 'data-tab-id': tabId });
+    // A press on a tab while another is renamed accepts the rename and selects the tab at once:
+    // the renamed tab changes width, so the release may no longer be over the pressed tab.
+    root.addEventListener('mousedown', (e) => {
+      this.pressSelected = null;
+      const accept = this.acceptRename;
+      if (!accept || e.button !== 0 || (e.target instanceof Element && e.target.closest('.tab-rename'))) return;
+      accept();
+      this.pressSelected = tabId;
+      cb.onSelectTab(tabId);
     });
-    element.addEventListener('auxclick', (e) => {
+    root.addEventListener('click', () => {
+      if (this.pressSelected === tabId) this.pressSelected = null;
+      else if (!this.editing) cb.onSelectTab(tabId);
+    });
+    root.addEventListener('auxclick', (e) => {
       if (e.button !== 1) return;
       e.preventDefault();
-      cb.onCloseTab(tab.id);
+      cb.onCloseTab(tabId);
     });
-    element.addEventListener('dblclick', (e) => {
+    root.addEventListener('dblclick', (e) => {
       e.preventDefault();
-      cb.onBeginRename(tab.id);
+      cb.onBeginRename(tabId);
     });
-    return element;
+    const chrome: TabChrome = {
+      root,
+      label: el('span', { class: 'tab-label' }),
+      meta: el('span', { class: 'tab-meta' }),
+      close,
+    };
+    this.tabs.set(tabId, chrome);
+    return chrome;
   }
 
   private renameInput(tab: Tab, label: string): HTMLInputElement {
@@ -199,6 +225,7 @@ export class TabBar {
       if (settled) return;
       settled = true;
       this.editing = false;
+      this.acceptRename = null;
       this.callbacks.onRenameTab(tab.id, accept ? input.value.trim() : (tab.title ?? ''));
     };
     input.addEventListener('keydown', (e) => {
@@ -208,6 +235,7 @@ export class TabBar {
       settle(e.key === 'Enter');
     });
     input.addEventListener('blur', () => settle(true));
+    this.acceptRename = () => settle(true);
     // A middle click in the field pastes there (on Linux) and must not close the tab.
     for (const type of ['click', 'dblclick', 'auxclick']) input.addEventListener(type, (e) => e.stopPropagation());
     this.renameFrame = requestAnimationFrame(() => {
