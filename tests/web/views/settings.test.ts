@@ -254,6 +254,26 @@ describe('choices', () => {
   });
 });
 
+describe('a press in the view', () => {
+  it('holds renders back until just after its release, so the pressed control still gets its click', () => {
+    vi.useFakeTimers();
+    panel.render(context());
+    const light = control('settings.theme').querySelectorAll('.segment')[1] as HTMLElement;
+    light.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    panel.render(context({ fontFamily: 'committed by the press' }));
+    expect(control('settings.theme').querySelectorAll('.segment')[1]).toBe(light);
+    window.dispatchEvent(new PointerEvent('pointerup'));
+    light.click();
+    expect(callbacks.onChange.mock.calls).toEqual([[{ theme: 'tarn-light' }]]);
+    vi.advanceTimersByTime(0);
+    expect(control('settings.theme').querySelectorAll('.segment')[1]).not.toBe(light);
+    expect(textField('settings.font').value).toBe('committed by the press');
+
+    panel.render(context({ fontFamily: 'later' })); // no press held: at once
+    expect(textField('settings.font').value).toBe('later');
+  });
+});
+
 describe('buttons', () => {
   it('asks for a custom shell, a directory (whose answer is reported as the setting), the file, the homepage', () => {
     panel.render(context({ defaultCwd: '/srv' }));

@@ -193,6 +193,10 @@ export class SettingsPanel {
   readonly titleEl: HTMLHeadingElement;
   readonly closeBtn: HTMLButtonElement;
   readonly scrollEl: HTMLDivElement;
+  /** The render that waits for the mouse button held in the view to be released. */
+  private deferred: SettingsContext | null = null;
+  private releaseTimer: ReturnType<typeof setTimeout> | null = null;
+  private stopHolding: (() => void) | null = null;
 
   /** Builds the frame, hidden; the sections come with the first render that shows the view. */
   constructor(private readonly callbacks: SettingsCallbacks) {
@@ -204,15 +208,23 @@ export class SettingsPanel {
       el('header', { class: 'settings-head' }, [this.titleEl, this.closeBtn]),
       this.scrollEl,
     ]);
+    this.root.addEventListener('pointerdown', () => this.hold(), true);
     this.retranslate();
   }
 
   render(ctx: SettingsContext): void {
+    this.deferred = null;
     if (!ctx.open) {
       this.root.setAttribute('data-open', 'false');
       return;
     }
     this.root.setAttribute('data-open', 'true');
+    // A control pressed but not yet released would be replaced before its click: the press often
+    // commits a field (it takes the focus away), and that change asks for a render.
+    if (this.stopHolding) {
+      this.deferred = ctx;
+      return;
+    }
     const focused = document.activeElement;
     // A field being typed in keeps its text, caret and focus: nothing is rebuilt under it.
     if (focused instanceof HTMLInputElement && focused.classList.contains('input') && this.scrollEl.contains(focused)) return;
@@ -224,6 +236,28 @@ export class SettingsPanel {
     this.scrollEl.replaceChildren(...this.sections(ctx));
     const again = path && atChildPath(this.scrollEl, path);
     if (again instanceof HTMLElement && again.tagName === focused?.tagName) again.focus();
+  }
+
+  /** Holds renders back from a press inside the view until just after its release. */
+  private hold(): void {
+    if (this.stopHolding) return;
+    if (this.releaseTimer !== null) clearTimeout(this.releaseTimer);
+    this.releaseTimer = null;
+    const release = () => {
+      this.stopHolding?.();
+      // After the click that follows the release.
+      this.releaseTimer = setTimeout(() => {
+        this.releaseTimer = null;
+        if (this.deferred) this.render(this.deferred);
+      }, 0);
+    };
+    window.addEventListener('pointerup', release, true);
+    window.addEventListener('pointercancel', release, true);
+    this.stopHolding = () => {
+      window.removeEventListener('pointerup', release, true);
+      window.removeEventListener('pointercancel', release, true);
+      this.stopHolding = null;
+    };
   }
 
   private retranslate(): void {
