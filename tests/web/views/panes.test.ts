@@ -3,9 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 
 import { setLocale, translate } from '../../../web/src/i18n';
 import type { LayoutNode, Tab } from '../../../web/src/model/config';
-import type { PaneRuntime } from '../../../web/src/store';
 import { PANE_RESIZE_EVENT, PaneView, type PaneRenderContext, type PaneViewCallbacks } from '../../../web/src/views/panes';
 import { manualFrames } from '../support/fake-xterm';
+import { keyDown, paneRuntime as runtime } from '../support/views';
 
 const pane = (id: string, cwd: string | null = null): LayoutNode => ({ type: 'pane', id, cwd });
 const split = (direction: 'horizontal' | 'vertical', ratio: number, a: LayoutNode, b: LayoutNode): LayoutNode => ({
@@ -15,17 +15,6 @@ const split = (direction: 'horizontal' | 'vertical', ratio: number, a: LayoutNod
   children: [a, b],
 });
 const tabOf = (layout: LayoutNode, cwd: string | null = null): Tab => ({ id: 't1', title: null, cwd, layout, activePaneId: null });
-const runtime = (id: string, fields: Partial<PaneRuntime>): PaneRuntime => ({
-  id,
-  exited: false,
-  ready: true,
-  pid: 1,
-  shell: 'bash',
-  title: null,
-  titleAuto: true,
-  cwd: null,
-  ...fields,
-});
 const context = (layout: LayoutNode, extra: Partial<PaneRenderContext> = {}): PaneRenderContext => ({
   focusedPaneId: null,
   runtime: new Map(),
@@ -51,11 +40,6 @@ const press = (target: Element, type = 'mousedown') =>
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: 30, clientY: 40 }));
 const pointer = (target: Element, type: string, clientX: number, clientY = 0) =>
   target.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1, clientX, clientY }));
-const keyDown = (target: Element, key: string, shiftKey = false) => {
-  const event = new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true });
-  target.dispatchEvent(event);
-  return event;
-};
 const grows = (container: Element) =>
   [...container.children].filter((c) => c.classList.contains('split-child')).map((c) => (c as HTMLElement).style.flexGrow);
 

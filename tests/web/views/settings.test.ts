@@ -5,6 +5,7 @@ import { setLocale, translate } from '../../../web/src/i18n';
 import { defaultConfig, defaultSettings, newWorkspace, type Settings } from '../../../web/src/model/config';
 import { Store } from '../../../web/src/store';
 import { SettingsPanel, TEXT_COMMIT_DELAY_MS, type SettingsCallbacks, type SettingsContext } from '../../../web/src/views/settings';
+import { keyDown as key } from '../support/views';
 
 const SHELLS = [
   { name: 'bash', path: '/bin/bash' },
@@ -36,7 +37,6 @@ const changed = (input: HTMLInputElement | HTMLSelectElement, value?: string) =>
   if (value !== undefined) input.value = value;
   input.dispatchEvent(new Event('change', { bubbles: true }));
 };
-const key = (target: Element, k: string) => target.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
 
 beforeEach(() => {
   setLocale('en');

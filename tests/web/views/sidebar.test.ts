@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { setLocale, translate } from '../../../web/src/i18n';
 import type { Workspace } from '../../../web/src/model/config';
 import { shortenRoot, Sidebar, type SidebarCallbacks } from '../../../web/src/views/sidebar';
+import { keyDown as key } from '../support/views';
 
 const workspace = (id: string, name: string, root: string): Workspace => ({ id, name, root, tabs: [], activeTabId: null });
 const WORKSPACES = [workspace('w1', 'api', 'D:\\work\\clients\\api'), workspace('w2', 'notes', '/home/me')];
@@ -11,11 +12,6 @@ const WORKSPACES = [workspace('w1', 'api', 'D:\\work\\clients\\api'), workspace(
 let callbacks: { [K in keyof SidebarCallbacks]: Mock<SidebarCallbacks[K]> };
 let sidebar: Sidebar;
 const items = () => [...sidebar.listEl.querySelectorAll<HTMLElement>('.ws-item')];
-const key = (target: Element, k: string) => {
-  const event = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true });
-  target.dispatchEvent(event);
-  return event;
-};
 
 beforeEach(() => {
   setLocale('en');

@@ -3,24 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 
 import { setLocale, translate } from '../../../web/src/i18n';
 import type { LayoutNode, Tab, Workspace } from '../../../web/src/model/config';
-import type { PaneRuntime } from '../../../web/src/store';
 import { paneCount, TabBar, tabTitle, type TabBarCallbacks, type TabBarContext } from '../../../web/src/views/tabbar';
 import { manualFrames } from '../support/fake-xterm';
+import { keyDown as key, paneRuntime as runtime } from '../support/views';
 
 const pane = (id: string): LayoutNode => ({ type: 'pane', id, cwd: null });
 const split = (a: LayoutNode, b: LayoutNode): LayoutNode => ({ type: 'split', direction: 'horizontal', ratio: 0.5, children: [a, b] });
 const tab = (id: string, fields: Partial<Tab> = {}): Tab => ({ id, title: null, cwd: null, layout: pane(`${id}-p`), activePaneId: `${id}-p`, ...fields });
-const runtime = (id: string, fields: Partial<PaneRuntime>): PaneRuntime => ({
-  id,
-  exited: false,
-  ready: true,
-  pid: 1,
-  shell: 'bash',
-  title: null,
-  titleAuto: true,
-  cwd: null,
-  ...fields,
-});
 
 const TABS = [
   tab('t1', { title: 'server', cwd: '/srv/app', layout: split(pane('a'), split(pane('b'), pane('c'))) }),
@@ -42,11 +31,6 @@ const context = (extra: Partial<TabBarContext> = {}): TabBarContext => ({
 });
 const tabEls = () => [...bar.tabsEl.querySelectorAll<HTMLElement>('.tab')];
 const input = () => bar.tabsEl.querySelector('.tab-rename') as HTMLInputElement;
-const key = (target: Element, k: string) => {
-  const event = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true });
-  target.dispatchEvent(event);
-  return event;
-};
 
 beforeEach(() => {
   setLocale('en');
