@@ -3,8 +3,8 @@
 // rebuilds, so the terminal mounted in it is never recreated by a redraw.
 import { baseName } from '../controller/titles';
 import { el, retranslate } from '../el';
-import { translate } from '../i18n';
-import { icons, svgIcon } from '../icons';
+import { translate, type MessageKey } from '../i18n';
+import { icons, svgIcon, type IconName } from '../icons';
 import type { LayoutNode, SplitDirection, Tab } from '../model/config';
 import { clampRatio, isSplit, type LayoutPath } from '../model/layout';
 import type { PaneRuntime } from '../store';
@@ -122,7 +122,7 @@ export class PaneView {
     if (existing) return existing;
 
     const cb = this.callbacks;
-    const headerButton = (icon: Parameters<typeof iconButton>[0], key: Parameters<typeof iconButton>[1], action: () => void) => {
+    const headerButton = (icon: IconName, key: MessageKey, action: () => void) => {
       const button = iconButton(icon, key, 13);
       // Pressing a header button never moves the focus to this pane.
       button.addEventListener('mousedown', (e) => e.stopPropagation());

@@ -3,8 +3,8 @@
 // reports what the user asks for and changes nothing itself.
 import { baseName } from '../controller/titles';
 import { el, retranslate } from '../el';
-import { translate } from '../i18n';
-import { icons, svgIcon } from '../icons';
+import { translate, type MessageKey } from '../i18n';
+import { icons, svgIcon, type IconName } from '../icons';
 import type { LayoutNode, SplitDirection, Tab, Workspace } from '../model/config';
 import { isSplit } from '../model/layout';
 import type { PaneRuntime } from '../store';
@@ -85,7 +85,7 @@ export class TabBar {
 
   /** Builds the fixed row; the tabs come with each `render`. */
   constructor(private readonly callbacks: TabBarCallbacks) {
-    const button = (icon: Parameters<typeof iconButton>[0], key: Parameters<typeof iconButton>[1], action: () => void) => {
+    const button = (icon: IconName, key: MessageKey, action: () => void) => {
       const b = iconButton(icon, key, 14);
       b.addEventListener('click', () => action());
       return b;
