@@ -105,11 +105,16 @@ export function removePane(tree: LayoutNode, paneId: string): LayoutNode | null 
   return replaceAt(tree, parentPath, sibling);
 }
 
+/** A split ratio kept inside the range in which neither child becomes too small to use. */
+export function clampRatio(ratio: number): number {
+  return Math.min(MAX_RATIO, Math.max(MIN_RATIO, ratio));
+}
+
 export function setRatioAt(tree: LayoutNode, path: LayoutPath, ratio: number): LayoutNode {
   const node = nodeAt(tree, path);
   // A ratio that is not a number would be written as null and make every later save fail.
   if (!isSplit(node) || Number.isNaN(ratio)) return tree;
-  return replaceAt(tree, path, { ...node, ratio: Math.min(MAX_RATIO, Math.max(MIN_RATIO, ratio)) });
+  return replaceAt(tree, path, { ...node, ratio: clampRatio(ratio) });
 }
 
 export function paneRects(tree: LayoutNode): PaneRect[] {
