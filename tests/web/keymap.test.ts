@@ -203,8 +203,8 @@ describe('dispatch', () => {
     FakeTerminal.all[0].selection = 'hello';
     vi.stubGlobal('navigator', { clipboard: { writeText: vi.fn(async () => {}) } });
     expect(pressOn(textArea, 'ctrl+c')).toEqual({ prevented: true, reached: true });
-    await settle();
-    expect(toastTexts()).toEqual([['success', translate('toast.copied', { n: 5 })]]);
+    // The copy first tries the shell's clipboard module, whose loading fails here.
+    await vi.waitFor(() => expect(toastTexts()).toEqual([['success', translate('toast.copied', { n: 5 })]]));
   });
 
   it('lets Escape close a context menu without suppressing its default action', async () => {
