@@ -14,8 +14,8 @@ namespace tarnwick::shell {
 namespace {
 
 /// Set to the path of a script file, this injects that script into the page after the bridge and
-/// writes the page's console to standard output. For tests of the real program only: unset, as in
-/// every normal start, nothing of it is active.
+/// writes the page's console to the program's output. For tests of the real program only: unset,
+/// as in every normal start, nothing of it is active.
 constexpr const char* test_script_variable = "TARNWICK_TEST_SCRIPT";
 
 /// Compares two keys in time that does not depend on where they differ.
