@@ -99,6 +99,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
         alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
         webkit_script_dialog_get_message(dialog));
     gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(window.gtk_window()));
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK); // Enter confirms, as in a browser
     webkit_script_dialog_ref(dialog);
     g_signal_connect(box, "response", G_CALLBACK(on_message_box_response), dialog);
     gtk_widget_show(box);

@@ -13,7 +13,7 @@ import { outputDir } from './lib/paths.mjs';
 const HOMEPAGE = JSON.parse(await readFile(new URL('../../tarnwick.conf.json', import.meta.url), 'utf8')).homepage;
 
 // Runs in the page after the bridge; each step reports what it saw.
-const pageScript = (modules) => `
+const pageScript = (modules, pickDir) => `
 window.addEventListener('load', async () => { try {
   const core = await import(new URL(${JSON.stringify(modules.core)}, location.href).href);
   const events = await import(new URL(${JSON.stringify(modules.event)}, location.href).href);
@@ -34,16 +34,20 @@ window.addEventListener('load', async () => { try {
 
   // Events: two subscriptions, delivered in order; ending one leaves the other.
   const seen = { a: [], b: [] };
+  // Emitting resolves once the host has the event; delivery follows from the host's loop.
+  let bReached = () => {};
+  const bCount = (n) => new Promise((resolve) => { bReached = () => seen.b.length >= n && resolve(); bReached(); });
   const stopA = await events.listen('test:tick', (e) => seen.a.push(e.payload.n));
-  await events.listen('test:tick', (e) => seen.b.push(e.payload.n));
+  await events.listen('test:tick', (e) => { seen.b.push(e.payload.n); bReached(); });
   const tricky = { text: 'q"b\\\\ \\u2028 \\u2029 end', n: -1 };
   let echoed = null;
   await events.listen('test:tricky', (e) => { echoed = e.payload; });
   await events.emit('test:tricky', tricky);
   await Promise.all(Array.from({ length: 50 }, (_, n) => events.emit('test:tick', { n })));
+  await bCount(50);
   stopA();
   await events.emit('test:tick', { n: 50 });
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await bCount(51);
   report({ step: 'events', a: seen.a, b: seen.b, echoed, tricky });
 
   const text = '剪贴板 "quoted" \\\\ back';
@@ -73,7 +77,24 @@ window.addEventListener('load', async () => { try {
   await new Promise((resolve) => setTimeout(resolve, 500));
   report({ step: 'navigation', before, after: location.href });
 
-  window.addEventListener('keydown', (e) => report({ step: 'key', key: e.key, ctrl: e.ctrlKey, width: innerWidth }));
+  // After the zoom keys: the folder picker, then the native confirm and alert boxes.
+  const dialogs = async () => {
+    const dialog = await import(new URL(${JSON.stringify(modules.dialog)}, location.href).href);
+    report({ step: 'picker-open' });
+    const picked = await settle(dialog.open({ directory: true, multiple: false, defaultPath: ${JSON.stringify(pickDir)} }));
+    report({ step: 'picked', picked });
+    report({ step: 'confirm-open' });
+    const first = confirm('继续?');
+    report({ step: 'confirm-first', confirmed: first });
+    const second = confirm('再来?');
+    report({ step: 'confirm-second', confirmed: second });
+    alert('完成');
+    report({ step: 'alert-closed' });
+  };
+  window.addEventListener('keydown', (e) => {
+    report({ step: 'key', key: e.key, ctrl: e.ctrlKey, width: innerWidth });
+    if (e.ctrlKey && e.key === '0') setTimeout(dialogs, 0);
+  });
   report({ step: 'ready' });
 } catch (error) { report({ step: 'ready', error: String(error) }); } });
 `;
@@ -84,11 +105,16 @@ before(async () => {
   tools = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-tools-'));
   // The desktop opener replaced by a script that records what it was given.
   await mkdir(path.join(tools, 'bin'));
+  await mkdir(path.join(tools, 'pick'));
   await writeFile(path.join(tools, 'bin', 'xdg-open'), '#!/bin/sh\nprintf "%s\\n" "$@" >> "$TARNWICK_OPENED"\n');
   await chmod(path.join(tools, 'bin', 'xdg-open'), 0o755);
   host = await startHost({
-    script: pageScript(await shellModulePaths()),
-    env: { PATH: `${path.join(tools, 'bin')}:${process.env.PATH}`, TARNWICK_OPENED: path.join(tools, 'opened') },
+    script: pageScript(await shellModulePaths(), path.join(tools, 'pick')),
+    env: {
+      PATH: `${path.join(tools, 'bin')}:${process.env.PATH}`,
+      TARNWICK_OPENED: path.join(tools, 'opened'),
+      GSETTINGS_BACKEND: 'memory', // the file chooser keeps its settings; there is no session bus here
+    },
   });
   const ready = await host.next((r) => r.step === 'ready');
   assert.equal(ready.error, undefined, ready.error);
@@ -183,6 +209,35 @@ test('zoom keys reach the page and do not zoom', async () => {
     assert.equal(seen.ctrl, true);
     assert.equal(seen.width, 1180);
   }
+});
+
+/** Focuses the newest window of the program (a dialog over the main window) and presses a key. */
+async function answerDialog(key) {
+  const ids = (await host.x('xdotool', ['search', '--pid', String(host.pid), '--onlyvisible'])).trim().split('\n');
+  assert.equal(ids.length, 2, 'a dialog beside the main window');
+  await host.x('xdotool', ['windowfocus', '--sync', ids.at(-1)]);
+  await host.x('xdotool', ['key', key]);
+}
+
+test('the dialog plug-in picks a folder in a native chooser that starts at the given path', async () => {
+  await host.next((r) => r.step === 'picker-open', 5000);
+  await new Promise((resolve) => setTimeout(resolve, 300)); // the chooser maps after the call
+  await answerDialog('Return');
+  const { picked } = await host.next((r) => r.step === 'picked', 5000);
+  assert.deepEqual(picked, { ok: path.join(tools, 'pick') });
+});
+
+test("the page's confirm and alert become native message boxes", async () => {
+  await host.next((r) => r.step === 'confirm-open', 5000);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await answerDialog('Return');
+  assert.equal((await host.next((r) => r.step === 'confirm-first', 5000)).confirmed, true);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await answerDialog('Escape');
+  assert.equal((await host.next((r) => r.step === 'confirm-second', 5000)).confirmed, false);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await answerDialog('Return');
+  await host.next((r) => r.step === 'alert-closed', 5000);
 });
 
 test('closing the window ends the process with exit code 0', async () => {
