@@ -21,7 +21,9 @@ window.addEventListener('load', async () => { try {
   const opener = await import(new URL(${JSON.stringify(modules.opener)}, location.href).href);
   const settle = (promise) => promise.then((ok) => ({ ok: ok ?? null }), (err) => ({ err: String(err) }));
 
-  report({ step: 'bridge', keys: Object.keys(window.__tarnwickBridge), dark: matchMedia('(prefers-color-scheme: dark)').matches });
+  const painted = [document.body, document.documentElement].map((e) => getComputedStyle(e).backgroundColor)
+    .find((c) => !/^rgba\(.*, 0\)$/.test(c) && c !== 'transparent');
+  report({ step: 'bridge', keys: Object.keys(window.__tarnwickBridge), dark: matchMedia('(prefers-color-scheme: dark)').matches, painted });
 
   report({ step: 'unknown', result: await settle(core.invoke('nope', {})) });
   report({ step: 'unknown-plugin', result: await settle(core.invoke('clipboard.readHtml', {})) });
@@ -142,10 +144,12 @@ test('the window shows the embedded page: title, size, minimum size, screenshot'
   await mkdir(outputDir, { recursive: true });
   const shot = path.join(outputDir, 'host-window.png');
   await host.x('import', ['-window', 'root', shot]);
-  // The page's own background (the stylesheet's dark colour), not an empty white view.
+  // The page's own background, as its stylesheet paints it, fills the window.
+  const { painted, dark } = await step('bridge');
   const pixel = await host.x('convert', [shot, '-format', '%[pixel:p{700,450}]', 'info:']);
-  assert.match(pixel, /srgb\(15,17,21\)/);
-  assert.equal((await step('bridge')).dark, true);
+  assert.equal(pixel.replace(/^srgb\((.*)\)$/, '$1'), painted.replace(/^rgb\((.*)\)$/, '$1').replaceAll(' ', ''));
+  assert.notEqual(pixel, 'srgb(255,255,255)');
+  assert.equal(dark, true);
 });
 
 test('the bridge object exposes invoke, listen and emit and nothing that holds the key', async () => {
