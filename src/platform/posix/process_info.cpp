@@ -1,11 +1,10 @@
 #include "platform/process_info.hpp"
 
+#include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <charconv>
 #include <string_view>
+#include <unistd.h>
 
 namespace tarnwick::platform {
 namespace {
@@ -44,7 +43,8 @@ std::optional<Stat> read_stat(std::string_view pid) {
     }
     const auto open = content->find('(');
     const auto close = content->rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open || close + 4 > content->size()) {
+    if (open == std::string::npos || close == std::string::npos || close < open ||
+        close + 4 > content->size()) {
         return std::nullopt;
     }
     Stat stat;
@@ -58,7 +58,9 @@ std::optional<Stat> read_stat(std::string_view pid) {
     return stat;
 }
 
-bool ended(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+bool ended(char state) {
+    return state == 'Z' || state == 'X' || state == 'x';
+}
 
 } // namespace
 
