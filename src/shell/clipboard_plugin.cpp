@@ -1,5 +1,5 @@
 #include "common/json_text.hpp"
-#include "shell/page_text.hpp"
+#include "common/text.hpp"
 #include "shell/plugins.hpp"
 
 #include <gtk/gtk.h>
@@ -35,7 +35,7 @@ class ClipboardPlugin final : public Plugin {
                     answer->reject("the clipboard holds no text");
                     return;
                 }
-                answer->resolve(json_string(utf8_lossy(text)));
+                answer->resolve(json_string(to_utf8_lossy(text)));
             },
             pending);
     }

@@ -1,5 +1,5 @@
 #include "common/json_text.hpp"
-#include "shell/page_text.hpp"
+#include "common/text.hpp"
 #include "shell/plugins.hpp"
 #include "shell/web_window.hpp"
 
@@ -46,7 +46,7 @@ Result<OpenRequest> read_open_request(const nlohmann::json& options) {
 std::string chosen_paths(GtkFileChooser* chooser, bool multiple) {
     if (!multiple) {
         const GMemPtr<char> file(gtk_file_chooser_get_filename(chooser));
-        return file ? json_string(utf8_lossy(file.get())) : "null";
+        return file ? json_string(to_utf8_lossy(file.get())) : "null";
     }
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     std::string reply = "[";
@@ -54,7 +54,7 @@ std::string chosen_paths(GtkFileChooser* chooser, bool multiple) {
         if (reply.size() > 1) {
             reply += ',';
         }
-        append_json_string(reply, utf8_lossy(static_cast<const char*>(item->data)));
+        append_json_string(reply, to_utf8_lossy(static_cast<const char*>(item->data)));
     }
     g_slist_free_full(files, g_free);
     return reply + "]";

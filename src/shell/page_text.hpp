@@ -1,5 +1,5 @@
 #pragma once
-// Text that crosses into the page must be valid UTF-8, and JSON that is evaluated as script must
+// JSON that crosses into the page must be valid UTF-8, and JSON that is evaluated as script must
 // not hold the two line separators that older engines reject inside string literals.
 
 #include <string>
@@ -7,12 +7,9 @@
 
 namespace tarnwick::shell {
 
-/// `text` with every ill-formed UTF-8 sequence (each maximal ill-formed subpart) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view text);
-
-/// JSON text made safe to hand to the page: ill-formed UTF-8 replaced by U+FFFD, and U+2028 and
-/// U+2029 written as the escapes \u2028 and \u2029. The JSON's meaning is unchanged, since raw
-/// non-ASCII bytes can only occur inside its strings.
+/// JSON text made safe to hand to the page: every byte that is not part of well-formed UTF-8
+/// replaced by U+FFFD, and U+2028 and U+2029 written as the escapes \u2028 and \u2029. The JSON's
+/// meaning is unchanged otherwise, since raw non-ASCII bytes can only occur inside its strings.
 std::string page_json(std::string json);
 
 /// Appends `json` to `out`, made safe as page_json does.

@@ -1,5 +1,7 @@
 #include "platform/thread_stack.hpp"
 
+#include "platform/thread_name.hpp"
+
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -14,8 +16,7 @@ struct ThreadStart {
 
 void* thread_main(void* data) {
     auto& start = *static_cast<ThreadStart*>(data);
-    // Linux keeps 15 bytes of a thread's name.
-    ::pthread_setname_np(::pthread_self(), start.name.substr(0, 15).c_str());
+    set_current_thread_name(start.name);
     start.body();
     return nullptr;
 }

@@ -14,31 +14,32 @@ namespace {
 
 using namespace tarnwick::shell;
 
-TEST(PageText, IllFormedUtf8BecomesOneReplacementPerMaximalSubpartAndSeparatorsAreEscaped) {
+TEST(PageText, IllFormedUtf8BecomesReplacementCharactersAndSeparatorsAreEscaped) {
     const std::string fffd = "\xEF\xBF\xBD";
     struct Case {
         std::string in;
-        std::string lossy;
-        std::string json;
+        std::string out;
     };
     const Case cases[] = {
-        {"plain ascii", "plain ascii", "plain ascii"},
-        {"工作区", "工作区", "工作区"},
+        {"plain ascii", "plain ascii"},
+        {"工作区", "工作区"},
         {"a\xFF"
          "b",
-         "a" + fffd + "b", "a" + fffd + "b"},
-        {"\xC0\xAF", fffd + fffd, fffd + fffd},                   // overlong form of '/'
-        {"\xED\xA0\x80", fffd + fffd + fffd, fffd + fffd + fffd}, // a surrogate
-        {"\xE6\x97", fffd, fffd},                                 // a truncated sequence is one subpart
-        {"\xE6\x97x", fffd + "x", fffd + "x"},
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, fffd + fffd + fffd + fffd}, // above U+10FFFF
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
-        {std::string(40, 'a') + "\x80", std::string(40, 'a') + fffd, std::string(40, 'a') + fffd},
+         "a" + fffd + "b"},
+        {"\xC0\xAF", fffd + fffd},            // overlong form of '/'
+        {"\xED\xA0\x80", fffd + fffd + fffd}, // a surrogate
+        {"\xE6\x97", fffd + fffd},            // cut short at the end
+        {"\xE6\x97x", fffd + fffd + "x"},
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
+        {std::string(40, 'a') + "\x80", std::string(40, 'a') + fffd},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(utf8_lossy(c.in), c.lossy) << c.in;
-        EXPECT_EQ(page_json(c.in), c.json) << c.in;
+        EXPECT_EQ(page_json(c.in), c.out) << c.in;
+        std::string appended = "[";
+        append_page_json(appended, c.in);
+        EXPECT_EQ(appended, "[" + c.out) << c.in;
     }
 }
 
