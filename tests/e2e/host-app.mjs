@@ -25,20 +25,25 @@ export async function shellModulePaths() {
 
 /**
  * Starts build/tarnwick with `script` (page-side source; `report(value)` sends a value to the
- * test) and resolves to a handle: `next(predicate)` waits for a report, `close()` asks the window
+ * test) and, when given, `configFile` as its configuration file, and resolves to a handle: `next(predicate)` waits for a report, `close()` asks the window
  * to close as a window manager would, `exited` settles with the exit code, `stop()` cleans up.
  */
-export async function startHost({ script, env = {} }) {
+export async function startHost({ script, env = {}, configFile } = {}) {
   const xvfb = await startXvfb();
   const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
   const configHome = path.join(dir, 'config');
-  await mkdir(configHome);
-  const scriptFile = path.join(dir, 'page-test.js');
-  const prelude = `const report = (value) => console.log(${JSON.stringify(MARK)} + JSON.stringify(value));\n`;
-  await writeFile(scriptFile, prelude + script);
+  const configDir = path.join(configHome, 'com.tarnwick.terminal');
+  await mkdir(configDir, { recursive: true });
+  if (configFile !== undefined) await writeFile(path.join(configDir, 'tarnwick.json'), configFile);
+  const testEnv = {};
+  if (script !== undefined) {
+    testEnv.TARNWICK_TEST_SCRIPT = path.join(dir, 'page-test.js');
+    const prelude = `const report = (value) => console.log(${JSON.stringify(MARK)} + JSON.stringify(value));\n`;
+    await writeFile(testEnv.TARNWICK_TEST_SCRIPT, prelude + script);
+  }
 
   const child = spawn(path.join(buildDir, 'tarnwick'), [], {
-    env: { ...xvfb.env, TARNWICK_TEST_SCRIPT: scriptFile, XDG_CONFIG_HOME: configHome, ...env },
+    env: { ...xvfb.env, ...testEnv, XDG_CONFIG_HOME: configHome, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const reports = [];
@@ -60,7 +65,7 @@ export async function startHost({ script, env = {} }) {
   return {
     pid: child.pid,
     dir,
-    configHome,
+    configDir,
     display: xvfb.env,
     log,
     exited,
@@ -85,9 +90,17 @@ export async function startHost({ script, env = {} }) {
     x(command, args) {
       return run(command, args, { env: xvfb.env }).then((r) => r.stdout);
     },
-    async windowId() {
-      const out = await run('xdotool', ['search', '--pid', String(child.pid), '--onlyvisible'], { env: xvfb.env });
-      return out.stdout.trim().split('\n')[0];
+    /** The main window's X id, once it is on screen. */
+    async windowId(timeoutMs = 20000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const out = await run('xdotool', ['search', '--pid', String(child.pid), '--onlyvisible'], { env: xvfb.env })
+          .then((r) => r.stdout.trim())
+          .catch(() => '');
+        if (out) return out.split('\n')[0];
+        if (Date.now() > deadline) throw new Error(`no window; program output:\n${log.join('\n')}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
     },
     close() {
       return run(path.join(buildDir, 'test-tools', 'close-window'), [String(child.pid)], { env: xvfb.env });

@@ -7,13 +7,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { shellModulePaths, startHost } from './host-app.mjs';
+import { processRunning, shellModulePaths, startHost } from './host-app.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 const HOMEPAGE = JSON.parse(await readFile(new URL('../../tarnwick.conf.json', import.meta.url), 'utf8')).homepage;
 
 // Runs in the page after the bridge; each step reports what it saw.
-const pageScript = (modules, pickDir) => `
+const pageScript = (modules, pickDir, oddDir) => `
 window.addEventListener('load', async () => { try {
   const core = await import(new URL(${JSON.stringify(modules.core)}, location.href).href);
   const events = await import(new URL(${JSON.stringify(modules.event)}, location.href).href);
@@ -64,6 +64,27 @@ window.addEventListener('load', async () => { try {
     prefixed: await settle(opener.openUrl(${JSON.stringify(HOMEPAGE + '.evil')})),
   });
 
+  // A shell in a session: its output arrives as "pty:output" events in the page.
+  const paneId = 'pane "q" \\\\ \\u2028 ' + Date.now();
+  let output = '';
+  await events.listen('pty:output', (e) => {
+    if (e.payload.id === paneId) output += atob(e.payload.data);
+  });
+  const spawned = await settle(core.invoke('pty_spawn', { options: { id: paneId, shell: '/bin/sh', cols: 100, rows: 30 } }));
+  // The directory's name is not UTF-8, and neither is part of the output.
+  const command = 'cd ${oddDir}? && echo "sum=$((40+2))"; stty size; printf "raw:\\\\377\\\\342\\\\200\\\\250.\\\\n"\\n';
+  await settle(core.invoke('pty_write', { id: paneId, data: command }));
+  for (let i = 0; i < 100 && !(output.includes('sum=42') && output.includes('30 100') && output.includes('raw:\\xff')); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  let processes;
+  for (let i = 0; i < 50; i++) {
+    processes = await settle(core.invoke('pane_process_info', { ids: [paneId] }));
+    if (processes.ok?.[0]?.cwd?.startsWith(${JSON.stringify(oddDir)})) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  report({ step: 'session', paneId, spawned, output, processes, count: await settle(core.invoke('pty_count', {})) });
+
   // An inline script is refused by the policy.
   let violation = null;
   document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; });
@@ -108,10 +129,11 @@ before(async () => {
   // The desktop opener replaced by a script that records what it was given.
   await mkdir(path.join(tools, 'bin'));
   await mkdir(path.join(tools, 'pick'));
+  await mkdir(Buffer.from(path.join(tools, 'd\xff'), 'latin1')); // a name that is not UTF-8
   await writeFile(path.join(tools, 'bin', 'xdg-open'), '#!/bin/sh\nprintf "%s\\n" "$@" >> "$TARNWICK_OPENED"\n');
   await chmod(path.join(tools, 'bin', 'xdg-open'), 0o755);
   host = await startHost({
-    script: pageScript(await shellModulePaths(), path.join(tools, 'pick')),
+    script: pageScript(await shellModulePaths(), path.join(tools, 'pick'), path.join(tools, 'd')),
     env: {
       PATH: `${path.join(tools, 'bin')}:${process.env.PATH}`,
       TARNWICK_OPENED: path.join(tools, 'opened'),
@@ -197,6 +219,20 @@ test('the opener opens exactly the homepage, with and without its slash', async 
   assert.deepEqual(opened.trim().split('\n').sort(), [HOMEPAGE, `${HOMEPAGE}/`]);
 });
 
+test('a page script starts a shell and receives its output as pty:output events', async () => {
+  const { paneId, spawned, output, processes, count } = await step('session');
+  assert.equal(spawned.ok.id, paneId);
+  assert.equal(spawned.ok.shell, '/bin/sh');
+  assert.ok(Number.isInteger(spawned.ok.pid));
+  assert.match(output, /sum=42/);
+  assert.match(output, /30 100/);
+  assert.ok(output.includes('raw:\xff\xe2\x80\xa8.'), 'the bytes as the shell wrote them');
+  assert.deepEqual(processes.ok, [
+    { id: paneId, alive: true, cwd: path.join(tools, 'd\ufffd'), cwdName: 'd\ufffd', children: 0 },
+  ]);
+  assert.deepEqual(count, { ok: 1 });
+});
+
 test('the policy refuses an inline script and the page cannot navigate away', async () => {
   assert.deepEqual(await step('inline'), { step: 'inline', ran: false, violation: 'script-src-elem' });
   const nav = await step('navigation');
@@ -244,7 +280,10 @@ test("the page's confirm and alert become native message boxes", async () => {
   await host.next((r) => r.step === 'alert-closed', 5000);
 });
 
-test('closing the window ends the process with exit code 0', async () => {
+test('closing the window kills the sessions and ends the process with exit code 0', async () => {
+  const shellPid = (await step('session')).spawned.ok.pid;
+  assert.equal(await processRunning(shellPid), true);
   await host.close();
   assert.deepEqual(await host.exited, { code: 0, signal: null });
+  assert.equal(await processRunning(shellPid), false);
 });
