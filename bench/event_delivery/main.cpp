@@ -86,11 +86,20 @@ std::string delivery(std::span<const tarnwick::shell::QueuedEvent> taken) {
 
 } // namespace
 
+/// The best of five runs, so a cold pass or a busy moment of the other core does not decide.
+template <class Build>
+double best_of_five(const std::string& body, Build build) {
+    double best = 0;
+    for (int run = 0; run < 5; ++run) {
+        best = std::max(best, through_queue(body, build));
+    }
+    return best;
+}
+
 int main() {
     const std::string body = payload();
-    // Each measured twice, the better run kept, so a cold first pass does not decide.
-    const double base = std::max(through_queue(body, plain_script), through_queue(body, plain_script));
-    const double queued = std::max(through_queue(body, delivery), through_queue(body, delivery));
+    const double base = best_of_five(body, plain_script);
+    const double queued = best_of_five(body, delivery);
     std::printf("payload: %zu bytes x %d events\n", body.size(), events);
     std::printf("queue + plain copy into a script (baseline): %.0f MB/s\n", base);
     std::printf("queue + delivery script (page-safety pass): %.0f MB/s\n", queued);

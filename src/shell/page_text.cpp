@@ -11,11 +11,19 @@ namespace {
 /// Index of the first byte at or above 0x80 from `from` on, or the size when the rest is ASCII.
 /// Output events are Base64 (all ASCII), so this runs over every byte of the output path.
 std::size_t next_non_ascii(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
     std::size_t i = from;
+    for (; i + 32 <= text.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + i, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & high_bits) != 0) {
+            break;
+        }
+    }
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) {
+        if ((word & high_bits) != 0) {
             break;
         }
     }
