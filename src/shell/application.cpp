@@ -57,9 +57,9 @@ class PageEvents final : public EventTarget {
         : queue_([this] {
               // The pending drain keeps the target alive; the main loop runs it once.
               if (auto self = self_.lock()) {
-                  g_idle_add_full(
-                      G_PRIORITY_DEFAULT, &PageEvents::drain, new std::shared_ptr<PageEvents>(self),
-                      [](gpointer held) { delete static_cast<std::shared_ptr<PageEvents>*>(held); });
+                  g_idle_add_full(G_PRIORITY_DEFAULT, &PageEvents::drain,
+                                  hand_over(std::make_unique<std::shared_ptr<PageEvents>>(self)),
+                                  release_owned<std::shared_ptr<PageEvents>>);
               }
           }) {}
 

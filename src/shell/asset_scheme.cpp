@@ -13,9 +13,11 @@ namespace {
 void finish(WebKitURISchemeRequest* request, const AppContext& context, int status, const char* reason,
             std::string_view mime, std::string body) {
     const auto size = static_cast<gint64>(body.size());
-    auto* held = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, held);
+    auto held = std::make_unique<std::string>(std::move(body));
+    const char* data = held->data();
+    const std::size_t length = held->size();
+    GBytes* bytes =
+        g_bytes_new_with_free_func(data, length, release_owned<std::string>, hand_over(std::move(held)));
     const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
 

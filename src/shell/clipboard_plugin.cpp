@@ -26,11 +26,11 @@ class ClipboardPlugin final : public Plugin {
             invocation.resolve("null");
             return;
         }
-        auto* pending = new Invocation(std::move(invocation));
+        gpointer pending = hand_over(std::make_unique<Invocation>(std::move(invocation)));
         gtk_clipboard_request_text(
             clipboard,
             [](GtkClipboard*, const gchar* text, gpointer data) {
-                const std::unique_ptr<Invocation> answer(static_cast<Invocation*>(data));
+                const auto answer = take_back<Invocation>(data);
                 if (text == nullptr) {
                     answer->reject("the clipboard holds no text");
                     return;

@@ -68,7 +68,7 @@ struct PendingPicker {
 };
 
 void on_picker_response(GtkNativeDialog*, gint response, gpointer data) {
-    const std::unique_ptr<PendingPicker> pending(static_cast<PendingPicker*>(data));
+    const auto pending = take_back<PendingPicker>(data);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser);
     pending->invocation.resolve(response == GTK_RESPONSE_ACCEPT ? chosen_paths(chooser, pending->multiple)
                                                                 : "null");
@@ -135,7 +135,8 @@ class DialogPlugin final : public Plugin {
                 gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path);
             }
         }
-        auto* pending = new PendingPicker{std::move(invocation), chooser, request->multiple};
+        gpointer pending =
+            hand_over(std::make_unique<PendingPicker>(std::move(invocation), chooser, request->multiple));
         g_signal_connect(chooser, "response", G_CALLBACK(on_picker_response), pending);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }

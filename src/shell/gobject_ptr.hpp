@@ -36,4 +36,21 @@ struct GFree {
 template <class T>
 using GMemPtr = std::unique_ptr<T, GFree>;
 
+/// Hands an object to C code as its user data; the code gives it back to take_back (or to
+/// release_owned as a destroy notification) exactly once.
+template <class T>
+gpointer hand_over(std::unique_ptr<T> object) {
+    return object.release();
+}
+
+template <class T>
+std::unique_ptr<T> take_back(gpointer data) {
+    return std::unique_ptr<T>(static_cast<T*>(data));
+}
+
+template <class T>
+void release_owned(gpointer data) {
+    take_back<T>(data);
+}
+
 } // namespace tarnwick::shell

@@ -1,10 +1,14 @@
-// The setup hook under Xvfb: the window takes the stored size and maximized state, and a damaged
-// configuration file gives the default size and is copied aside.
+// Start-up of the real program: under Xvfb the window takes the stored size and maximized state,
+// a damaged configuration file gives the default size and is copied aside; without a display the
+// program stops with a message naming the failure.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { readdir } from 'node:fs/promises';
+import path from 'node:path';
 import { test } from 'node:test';
 
 import { startHost } from './host-app.mjs';
+import { buildDir } from './lib/paths.mjs';
 
 async function windowOf(configFile) {
   const host = await startHost({ configFile });
@@ -37,4 +41,16 @@ test('a damaged file gives the default size and is copied aside', async () => {
   assert.doesNotMatch(state, /MAXIMIZED/);
   assert.equal(files.length, 2);
   assert.ok(files.some((name) => /^tarnwick\.corrupt-\d{8}T\d{6}\.json$/.test(name)), files.join(' '));
+});
+
+test('without a display the application cannot be built and the process stops at once', async () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(path.join(buildDir, 'tarnwick'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const { signal } = await new Promise((resolve) => child.once('exit', (code, sig) => resolve({ code, signal: sig })));
+  assert.equal(signal, 'SIGABRT');
+  assert.match(stderr, /error while running the application: cannot open the display/);
 });
