@@ -6,7 +6,7 @@
 #include "config/load.hpp"
 #include "config/read.hpp"
 #include "config/save.hpp"
-#include "config/unicode_text.hpp"
+#include "common/text.hpp"
 #include "lib/app_state.hpp"
 #include "lib/pane_process_info.hpp"
 #include "lib/spawn_options.hpp"
@@ -54,7 +54,7 @@ void answer(Invocation& invocation, Result<void> result) {
 }
 
 std::string config_path_text(const AppState& state) {
-    return config::path_text(config::current_config_path(state.config_file_path));
+    return path_text(config::current_config_path(state.config_file_path));
 }
 
 void run_open_url(Invocation& invocation) {

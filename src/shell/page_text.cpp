@@ -43,16 +43,15 @@ void repair(std::string_view text, std::size_t start, std::string& out) {
         if (i >= text.size()) {
             break;
         }
-        std::size_t length = 0;
-        const std::uint32_t code_point = detail::decode_utf8(text, i, length);
-        if (code_point == 0xFFFFFFFF) {
+        const Utf8Step step = decode_utf8_at(text, i);
+        if (!step.valid) {
             out.append("\xEF\xBF\xBD");
-        } else if (code_point == 0x2028 || code_point == 0x2029) {
-            out.append(code_point == 0x2028 ? "\\u2028" : "\\u2029");
+        } else if (step.code_point == 0x2028 || step.code_point == 0x2029) {
+            out.append(step.code_point == 0x2028 ? "\\u2028" : "\\u2029");
         } else {
-            out.append(text.substr(i, length));
+            out.append(text.substr(i, step.length));
         }
-        i += length;
+        i += step.length;
     }
 }
 

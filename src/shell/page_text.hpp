@@ -7,8 +7,8 @@
 
 namespace tarnwick::shell {
 
-/// JSON text made safe to hand to the page: every byte that is not part of well-formed UTF-8
-/// replaced by U+FFFD, and U+2028 and U+2029 written as the escapes \u2028 and \u2029. The JSON's
+/// JSON text made safe to hand to the page: each maximal ill-formed UTF-8 subsequence replaced by
+/// one U+FFFD, and U+2028 and U+2029 written as the escapes \u2028 and \u2029. The JSON's
 /// meaning is unchanged otherwise, since raw non-ASCII bytes can only occur inside its strings.
 std::string page_json(std::string json);
 

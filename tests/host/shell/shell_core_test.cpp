@@ -28,8 +28,8 @@ TEST(PageText, IllFormedUtf8BecomesReplacementCharactersAndSeparatorsAreEscaped)
          "a" + fffd + "b"},
         {"\xC0\xAF", fffd + fffd},            // overlong form of '/'
         {"\xED\xA0\x80", fffd + fffd + fffd}, // a surrogate
-        {"\xE6\x97", fffd + fffd},            // cut short at the end
-        {"\xE6\x97x", fffd + fffd + "x"},
+        {"\xE6\x97", fffd},                   // cut short: one maximal subpart
+        {"\xE6\x97x", fffd + "x"},
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
