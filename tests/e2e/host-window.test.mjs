@@ -21,9 +21,7 @@ window.addEventListener('load', async () => { try {
   const opener = await import(new URL(${JSON.stringify(modules.opener)}, location.href).href);
   const settle = (promise) => promise.then((ok) => ({ ok: ok ?? null }), (err) => ({ err: String(err) }));
 
-  const painted = [document.body, document.documentElement].map((e) => getComputedStyle(e).backgroundColor)
-    .find((c) => !/^rgba\(.*, 0\)$/.test(c) && c !== 'transparent');
-  report({ step: 'bridge', keys: Object.keys(window.__tarnwickBridge), dark: matchMedia('(prefers-color-scheme: dark)').matches, painted });
+  report({ step: 'bridge', keys: Object.keys(window.__tarnwickBridge), dark: matchMedia('(prefers-color-scheme: dark)').matches });
 
   report({ step: 'unknown', result: await settle(core.invoke('nope', {})) });
   report({ step: 'unknown-plugin', result: await settle(core.invoke('clipboard.readHtml', {})) });
@@ -70,6 +68,7 @@ window.addEventListener('load', async () => { try {
   await events.listen('pty:output', (e) => {
     if (e.payload.id === paneId) output += atob(e.payload.data);
   });
+  const countBefore = await settle(core.invoke('pty_count', {})); // the page's own panes run sessions too
   const spawned = await settle(core.invoke('pty_spawn', { options: { id: paneId, shell: '/bin/sh', cols: 100, rows: 30 } }));
   // The directory's name is not UTF-8, and neither is part of the output.
   const command = 'cd ${oddDir}? && echo "sum=$((40+2))"; stty size; printf "raw:\\\\377\\\\342\\\\200\\\\250.\\\\n"\\n';
@@ -83,7 +82,7 @@ window.addEventListener('load', async () => { try {
     if (processes.ok?.[0]?.cwd?.startsWith(${JSON.stringify(oddDir)})) break;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  report({ step: 'session', paneId, spawned, output, processes, count: await settle(core.invoke('pty_count', {})) });
+  report({ step: 'session', paneId, spawned, output, processes, countBefore, count: await settle(core.invoke('pty_count', {})) });
 
   // An inline script is refused by the policy.
   let violation = null;
@@ -118,12 +117,20 @@ window.addEventListener('load', async () => { try {
     report({ step: 'key', key: e.key, ctrl: e.ctrlKey, width: innerWidth });
     if (e.ctrlKey && e.key === '0') setTimeout(dialogs, 0);
   });
-  report({ step: 'ready' });
+  // The colour the page paints at the window's centre: the first element there, or an ancestor,
+  // with a background of its own.
+  let painted = null;
+  for (let e = document.elementFromPoint(innerWidth / 2, innerHeight / 2); e && !painted; e = e.parentElement) {
+    const colour = getComputedStyle(e).backgroundColor;
+    if (colour !== 'transparent' && !(colour.startsWith('rgba(') && colour.endsWith(', 0)'))) painted = colour;
+  }
+  report({ step: 'ready', painted, title: document.title });
 } catch (error) { report({ step: 'ready', error: String(error) }); } });
 `;
 
 let host;
 let tools;
+let ready;
 before(async () => {
   tools = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-tools-'));
   // The desktop opener replaced by a script that records what it was given.
@@ -140,7 +147,7 @@ before(async () => {
       GSETTINGS_BACKEND: 'memory', // the file chooser keeps its settings; there is no session bus here
     },
   });
-  const ready = await host.next((r) => r.step === 'ready');
+  ready = await host.next((r) => r.step === 'ready');
   assert.equal(ready.error, undefined, ready.error);
 });
 after(async () => {
@@ -166,12 +173,12 @@ test('the window shows the embedded page: title, size, minimum size, screenshot'
   await mkdir(outputDir, { recursive: true });
   const shot = path.join(outputDir, 'host-window.png');
   await host.x('import', ['-window', 'root', shot]);
-  // The page's own background, as its stylesheet paints it, fills the window.
-  const { painted, dark } = await step('bridge');
+  // The embedded page is what fills the window: the screen shows the colour it paints there.
+  assert.equal(ready.title, '塔维 Tarnwick');
   const pixel = await host.x('convert', [shot, '-format', '%[pixel:p{700,450}]', 'info:']);
-  assert.equal(pixel.replace(/^srgb\((.*)\)$/, '$1'), painted.replace(/^rgb\((.*)\)$/, '$1').replaceAll(' ', ''));
+  assert.equal(pixel.replace(/^srgb\((.*)\)$/, '$1'), ready.painted.replace(/^rgb\((.*)\)$/, '$1').replaceAll(' ', ''));
   assert.notEqual(pixel, 'srgb(255,255,255)');
-  assert.equal(dark, true);
+  assert.equal((await step('bridge')).dark, true);
 });
 
 test('the bridge object exposes invoke, listen and emit and nothing that holds the key', async () => {
@@ -220,7 +227,7 @@ test('the opener opens exactly the homepage, with and without its slash', async 
 });
 
 test('a page script starts a shell and receives its output as pty:output events', async () => {
-  const { paneId, spawned, output, processes, count } = await step('session');
+  const { paneId, spawned, output, processes, countBefore, count } = await step('session');
   assert.equal(spawned.ok.id, paneId);
   assert.equal(spawned.ok.shell, '/bin/sh');
   assert.ok(Number.isInteger(spawned.ok.pid));
@@ -230,7 +237,7 @@ test('a page script starts a shell and receives its output as pty:output events'
   assert.deepEqual(processes.ok, [
     { id: paneId, alive: true, cwd: path.join(tools, 'd\ufffd'), cwdName: 'd\ufffd', children: 0 },
   ]);
-  assert.deepEqual(count, { ok: 1 });
+  assert.equal(count.ok, countBefore.ok + 1);
 });
 
 test('the policy refuses an inline script and the page cannot navigate away', async () => {
