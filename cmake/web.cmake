@@ -12,7 +12,8 @@ file(GLOB_RECURSE TARNWICK_WEB_INPUTS CONFIGURE_DEPENDS
      ${TARNWICK_WEB_DIR}/shell/*
      ${TARNWICK_WEB_DIR}/styles/*
      ${TARNWICK_WEB_DIR}/tools/*.mjs
-     ${CMAKE_SOURCE_DIR}/capabilities/*.json)
+     ${CMAKE_SOURCE_DIR}/capabilities/*.json
+     ${CMAKE_SOURCE_DIR}/icons/*.png)
 list(APPEND TARNWICK_WEB_INPUTS
      ${TARNWICK_WEB_DIR}/index.html
      ${TARNWICK_WEB_DIR}/package-lock.json

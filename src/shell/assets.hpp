@@ -1,11 +1,11 @@
 #pragma once
 // Lookup and decompression of the embedded front-end assets.
 
+#include "shell/generated_context.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "shell/generated_context.hpp"
 
 namespace tarnwick::shell {
 

@@ -65,6 +65,12 @@ struct WindowConfig {
     std::string_view additional_browser_args;
 };
 
+/// A window icon, as PNG bytes.
+struct WindowIcon {
+    std::string_view name;
+    std::span<const unsigned char> png;
+};
+
 struct GeneratedContext {
     ProductInfo product;
     WindowConfig window;
@@ -73,6 +79,7 @@ struct GeneratedContext {
     std::span<const std::string_view> script_hashes; // sorted, one per script asset
     std::span<const PageHashes> page_hashes;
     std::span<const Capability> capabilities;
+    std::span<const WindowIcon> icons; // smallest first
 };
 
 /// The one generated context of this build.

@@ -1,10 +1,18 @@
 // Page side of the clipboard plug-in: plain text on the system clipboard.
+import type { HostBridge } from './core';
 
-export async function readText(): Promise<string> {
-  throw new Error('the clipboard plug-in is not available yet');
+function call<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
+  const host: HostBridge | undefined = window.__tarnwickBridge;
+  if (!host) return Promise.reject('the host bridge is not available');
+  return host.invoke(`clipboard.${operation}`, args) as Promise<T>;
 }
 
+/** The clipboard's text; rejects when it holds none. */
+export function readText(): Promise<string> {
+  return call<string>('readText');
+}
+
+/** Resolves once the system clipboard holds `text`. */
 export async function writeText(text: string): Promise<void> {
-  void text;
-  throw new Error('the clipboard plug-in is not available yet');
+  await call<null>('writeText', { text });
 }

@@ -1,4 +1,5 @@
 // Page side of the dialog plug-in: the native directory and file picker.
+import type { HostBridge } from './core';
 
 export interface OpenDialogOptions {
   directory?: boolean;
@@ -7,8 +8,9 @@ export interface OpenDialogOptions {
   title?: string;
 }
 
-/** Resolves with the chosen path(s), or null when the user cancelled. */
-export async function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  void options;
-  throw new Error('the dialog plug-in is not available yet');
+/** Resolves with the chosen path (a list of them with `multiple`), or null when the user cancelled. */
+export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
+  const host: HostBridge | undefined = window.__tarnwickBridge;
+  if (!host) return Promise.reject('the host bridge is not available');
+  return host.invoke('dialog.open', { options }) as Promise<string | string[] | null>;
 }

@@ -1,6 +1,9 @@
-// Page side of the shell-open plug-in: open an address with the system's default program.
+// Page side of the shell-open plug-in: open an address with the system's default program, as far
+// as the window's scope admits it.
+import type { HostBridge } from './core';
 
 export async function openUrl(url: string): Promise<void> {
-  void url;
-  throw new Error('the shell-open plug-in is not available yet');
+  const host: HostBridge | undefined = window.__tarnwickBridge;
+  if (!host) throw 'the host bridge is not available';
+  await host.invoke('opener.open', { url });
 }

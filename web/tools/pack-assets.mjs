@@ -55,6 +55,12 @@ for (const name of (await readdir(capsDir)).filter((n) => n.endsWith('.json')).s
   capabilities.push(expand(JSON.parse(await readFile(path.join(capsDir, name), 'utf8'))));
 }
 
+// The window icons: the PNGs beside the product file, smallest first.
+const iconDir = path.join(path.dirname(confFile), 'icons');
+const ICONS = ['32x32.png', '128x128.png', '128x128@2x.png'];
+const icons = [];
+for (const name of ICONS) icons.push({ name, png: await readFile(path.join(iconDir, name)) });
+
 // --- C++ emission -----------------------------------------------------------------------------
 const str = (s) => {
   // A narrow string literal holding the UTF-8 bytes of s; hex escapes end their own literal piece
@@ -128,6 +134,10 @@ cpp += `
 const Capability capabilities[] = {
 ${capabilityRows.join('\n')}
 };
+${icons.map((icon, i) => `\n// icons/${icon.name}\nconst unsigned char icon_${i}[] = {\n${bytes(icon.png)}\n};\n`).join('')}
+const WindowIcon icons[] = {
+${icons.map((icon, i) => `    {${str(icon.name)}, {icon_${i}, sizeof icon_${i}}},`).join('\n')}
+};
 
 const GeneratedContext context = {
     .product =
@@ -160,6 +170,7 @@ const GeneratedContext context = {
     .script_hashes = script_hashes,
     .page_hashes = page_hashes,
     .capabilities = capabilities,
+    .icons = icons,
 };
 
 } // namespace

@@ -1,10 +1,9 @@
+#include "shell/assets.hpp"
+
 #include <glib.h>
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
-
-#include "shell/assets.hpp"
 
 namespace {
 
@@ -12,7 +11,8 @@ using tarnwick::shell::generated_context;
 
 std::string sha256_base64(const std::string& bytes) {
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()),
+                      static_cast<gssize>(bytes.size()));
     guint8 digest[32];
     gsize length = sizeof digest;
     g_checksum_get_digest(checksum, digest, &length);
@@ -49,7 +49,7 @@ TEST(EmbeddedAssets, TableHoldsThePageTheMainScriptTheStylesheetAndFiveShellModu
         }
     }
     EXPECT_EQ(roles, (std::multiset<std::string>{"page", "main", "style", "shell:core", "shell:event",
-                                                  "shell:clipboard", "shell:dialog", "shell:opener"}));
+                                                 "shell:clipboard", "shell:dialog", "shell:opener"}));
 }
 
 TEST(EmbeddedAssets, ScriptHashesNameEachScriptOnceInSortedOrder) {
@@ -76,8 +76,9 @@ TEST(EmbeddedAssets, ScriptHashesNameEachScriptOnceInSortedOrder) {
 
 TEST(EmbeddedAssets, PolicyAndIdentityComeFromTheProductFile) {
     const auto& context = generated_context();
-    EXPECT_TRUE(context.csp.starts_with("default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: "
-                                        "blob:; font-src 'self' data:; connect-src 'self' ipc:"));
+    EXPECT_TRUE(
+        context.csp.starts_with("default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: "
+                                "blob:; font-src 'self' data:; connect-src 'self' ipc:"));
     EXPECT_EQ(context.product.version, "0.1.0");
     EXPECT_EQ(context.product.identifier, "com.tarnwick.terminal");
     EXPECT_EQ(context.window.label, "main");

@@ -1,0 +1,15 @@
+#pragma once
+// Handing an address to the desktop's default program for it.
+
+#include "common/result.hpp"
+
+#include <string_view>
+
+namespace tarnwick::platform {
+
+/// Starts the system's opener for addresses ("xdg-open" here) with `url` as its one argument and
+/// the host's environment. Nothing waits for it and it leaves no zombie behind. Fails, with the
+/// system's error text alone, when the program cannot be started.
+Result<void> open_in_default_program(std::string_view url);
+
+} // namespace tarnwick::platform

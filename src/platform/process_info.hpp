@@ -1,0 +1,31 @@
+#pragma once
+// What the system tells about other processes: whether one still runs, the directory it stands
+// in, and the list of running processes with their parents.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick::platform {
+
+/// Whether the process exists and has not ended. A process that has ended but has not been
+/// waited for yet (a zombie) has ended.
+bool process_alive(std::uint32_t pid);
+
+/// The process's current directory as the system gives it (bytes, not necessarily UTF-8), or
+/// nothing when it cannot be read: the process has ended or belongs to another user.
+std::optional<std::string> process_cwd(std::uint32_t pid);
+
+/// One running process.
+struct ProcessEntry {
+    std::uint32_t pid = 0;
+    std::uint32_t parent = 0;
+    std::string name; // the executable's name as the system keeps it (15 bytes at most here)
+};
+
+/// Every running process of the system, from one scan; processes that have ended are left out.
+/// Empty when the list cannot be read.
+std::vector<ProcessEntry> running_processes();
+
+} // namespace tarnwick::platform

@@ -1,0 +1,126 @@
+// The real program under a private Xvfb, with a test script injected into its page: the script
+// reports through the page console ("TARNWICK-TEST <json>" lines in the program's output).
+import { execFile, spawn } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { promisify } from 'node:util';
+
+import { buildDir, distDir } from './lib/paths.mjs';
+import { startXvfb } from './lib/xvfb.mjs';
+
+const run = promisify(execFile);
+const MARK = 'TARNWICK-TEST ';
+
+/** The served paths of the five shell modules, by module name ("core", "event", ...). */
+export async function shellModulePaths() {
+  const manifest = JSON.parse(await readFile(path.join(distDir, 'manifest.json'), 'utf8'));
+  const paths = {};
+  for (const [key, role] of Object.entries(manifest)) {
+    if (role.startsWith('shell:')) paths[role.slice(6)] = key;
+  }
+  return paths;
+}
+
+/**
+ * Starts build/tarnwick with `script` (page-side source; `report(value)` sends a value to the
+ * test) and, when given, `configFile` as its configuration file, and resolves to a handle: `next(predicate)` waits for a report, `close()` asks the window
+ * to close as a window manager would, `exited` settles with the exit code, `stop()` cleans up.
+ */
+export async function startHost({ script, env = {}, configFile } = {}) {
+  const xvfb = await startXvfb();
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
+  const configHome = path.join(dir, 'config');
+  const configDir = path.join(configHome, 'com.tarnwick.terminal');
+  await mkdir(configDir, { recursive: true });
+  if (configFile !== undefined) await writeFile(path.join(configDir, 'tarnwick.json'), configFile);
+  const testEnv = {};
+  if (script !== undefined) {
+    testEnv.TARNWICK_TEST_SCRIPT = path.join(dir, 'page-test.js');
+    const prelude = `const report = (value) => console.log(${JSON.stringify(MARK)} + JSON.stringify(value));\n`;
+    await writeFile(testEnv.TARNWICK_TEST_SCRIPT, prelude + script);
+  }
+
+  const child = spawn(path.join(buildDir, 'tarnwick'), [], {
+    env: { ...xvfb.env, ...testEnv, XDG_CONFIG_HOME: configHome, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const reports = [];
+  const log = [];
+  let wake = () => {};
+  // The engine writes the page's console to the standard error stream.
+  for (const stream of [child.stdout, child.stderr]) {
+    readline.createInterface({ input: stream }).on('line', (line) => {
+      log.push(line);
+      const at = line.indexOf(MARK);
+      if (at >= 0) {
+        reports.push(JSON.parse(line.slice(at + MARK.length)));
+        wake();
+      }
+    });
+  }
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+
+  return {
+    pid: child.pid,
+    dir,
+    configDir,
+    display: xvfb.env,
+    log,
+    exited,
+    /** Resolves with the first report (in order, each taken once) that `predicate` accepts. */
+    async next(predicate = () => true, timeoutMs = 20000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const index = reports.findIndex(predicate);
+        if (index >= 0) return reports.splice(index, 1)[0];
+        const left = deadline - Date.now();
+        if (left <= 0) throw new Error(`no matching report; program output:\n${log.join('\n')}`);
+        await new Promise((resolve) => {
+          const timer = setTimeout(resolve, Math.min(left, 200));
+          wake = () => {
+            clearTimeout(timer);
+            resolve();
+          };
+        });
+      }
+    },
+    /** Runs an X client (xdotool, xprop, import) against the program's display. */
+    x(command, args) {
+      return run(command, args, { env: xvfb.env }).then((r) => r.stdout);
+    },
+    /** The main window's X id, once it is on screen. */
+    async windowId(timeoutMs = 20000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const out = await run('xdotool', ['search', '--pid', String(child.pid), '--onlyvisible'], { env: xvfb.env })
+          .then((r) => r.stdout.trim())
+          .catch(() => '');
+        if (out) return out.split('\n')[0];
+        if (Date.now() > deadline) throw new Error(`no window; program output:\n${log.join('\n')}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    },
+    close() {
+      return run(path.join(buildDir, 'test-tools', 'close-window'), [String(child.pid)], { env: xvfb.env });
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      await exited;
+      await xvfb.close();
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Whether a process with this id exists (a zombie counts as gone). */
+export async function processRunning(pid) {
+  try {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+    const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
+    return state !== 'Z' && state !== 'X';
+  } catch {
+    return false;
+  }
+}
