@@ -63,9 +63,13 @@ export async function launchBrowser() {
   };
 }
 
-/** Opens a page that records console errors and page errors in `errors`. */
-export async function openPage(context, url) {
+/**
+ * Opens a page that records console errors and page errors in `errors`; `initScript`, when given,
+ * runs in the page before its own scripts at every load.
+ */
+export async function openPage(context, url, { initScript } = {}) {
   const page = await context.newPage();
+  if (initScript) await page.addInitScript(initScript.fn, initScript.arg);
   const errors = [];
   page.on('console', (msg) => {
     if (msg.type() === 'error') errors.push(msg.text());
