@@ -57,7 +57,6 @@ test('the start shows the first workspace named after its directory, with a runn
   assert.equal(await page.$eval('#splash', (n) => getComputedStyle(n).pointerEvents), 'none');
   await page.waitForFunction(() => getComputedStyle(document.getElementById('splash')).opacity === '0');
   assert.deepEqual(await toastTexts(page), ['Browser preview: terminal is simulated. Use scripts/run for a real shell.']);
-  await screenshot(page, 'ui-main-dark');
   assert.deepEqual(errors, []);
   await page.close();
 });
