@@ -9,11 +9,11 @@ import {
   drawnPanes,
   focusBody,
   openApp,
-  paneWithKeyboardFocus,
   screenshot,
   snapshot,
   storedConfig,
   toastTexts,
+  waitForKeyboardIn,
   waitForShell,
   waitForToast,
 } from './lib/app-page.mjs';
@@ -44,7 +44,11 @@ async function expectPanes(page, count) {
   await waitForShell(page);
 }
 
-const clickPane = (page, id) => page.click(`[data-pane-id="${id}"] .pane-title`);
+/** Clicks a pane's title, as a user does to focus it, and waits until its terminal takes the keys. */
+async function clickPane(page, id) {
+  await page.click(`[data-pane-id="${id}"] .pane-title`);
+  await waitForKeyboardIn(page, id);
+}
 
 test('the start shows the first workspace named after its directory, with a running shell and no splash', async () => {
   const { page, errors } = await openApp(browser.context, server.url);
@@ -53,7 +57,7 @@ test('the start shows the first workspace named after its directory, with a runn
   assert.equal(await page.textContent('.ws-item .ws-name'), 'preview');
   assert.equal(await page.textContent('.titlebar-ws'), 'preview');
   assert.deepEqual(await drawnPanes(page), tab.panes);
-  assert.equal(await paneWithKeyboardFocus(page), focusedPaneId);
+  await waitForKeyboardIn(page, focusedPaneId);
   assert.equal(await page.$eval('#splash', (n) => getComputedStyle(n).pointerEvents), 'none');
   await page.waitForFunction(() => getComputedStyle(document.getElementById('splash')).opacity === '0');
   assert.deepEqual(await toastTexts(page), ['Browser preview: terminal is simulated. Use scripts/run for a real shell.']);
@@ -114,7 +118,7 @@ test('closing panes and tabs hands the focus to the successor', async () => {
   await expectPanes(page, 2);
   assert.deepEqual(await drawnPanes(page), [rightTop, rightBottom]);
   assert.equal((await snapshot(page)).focusedPaneId, rightTop);
-  await page.waitForFunction((id) => document.activeElement?.closest('[data-pane-id]')?.getAttribute('data-pane-id') === id, rightTop);
+  await waitForKeyboardIn(page, rightTop);
 
   // The pane header's close button closes that pane even while another one is focused.
   await page.hover(`[data-pane-id="${rightBottom}"] .pane-header`);
@@ -134,7 +138,7 @@ test('closing panes and tabs hands the focus to the successor', async () => {
   await page.waitForFunction(() => document.querySelectorAll('.tab').length === 2);
   let now = await active(page);
   assert.equal(now.activeTabId, tabs[1]);
-  await page.waitForFunction((id) => document.activeElement?.closest('[data-pane-id]')?.getAttribute('data-pane-id') === id, now.focusedPaneId);
+  await waitForKeyboardIn(page, now.focusedPaneId);
 
   await page.click(`.tab[data-tab-id="${tabs[0]}"]`);
   await expectPanes(page, 1);
@@ -174,7 +178,7 @@ test('Ctrl+Shift+T, Ctrl+Tab, Ctrl+Shift+Tab and Alt+2 move between tabs; Alt+2 
   // In a terminal, Alt+2 goes to the shell; with the page body focused, it jumps to tab 2.
   await page.keyboard.press('Control+Tab');
   await waitForShell(page);
-  assert.equal(await paneWithKeyboardFocus(page), (await snapshot(page)).focusedPaneId);
+  await waitForKeyboardIn(page);
   await page.keyboard.press('Alt+2');
   assert.equal(await activeTab(), tabs[2]);
   await focusBody(page);
@@ -216,7 +220,7 @@ test('a double click renames a tab in place; Escape keeps the old name and an em
   }, tab);
 
   await page.dblclick(`.tab[data-tab-id="${tab}"]`);
-  await input.waitFor();
+  await page.waitForFunction(() => document.activeElement?.classList.contains('tab-rename'));
   await page.keyboard.type('discarded');
   await page.keyboard.press('Escape');
   await page.waitForSelector('.tab-rename', { state: 'detached' });

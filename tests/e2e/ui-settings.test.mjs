@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 
-import { openApp, screenshot, snapshot, storedConfig, waitForShell, waitForToast } from './lib/app-page.mjs';
+import { openApp, screenshot, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
 import { launchBrowser, serveDist } from './lib/browser.mjs';
 import { outputDir } from './lib/paths.mjs';
 
@@ -54,6 +54,7 @@ test('the theme switch recolours the interface and every terminal, saved at once
   await page.keyboard.press('Control+Shift+D');
   await page.waitForFunction(() => document.querySelectorAll('#stage .pane').length === 2);
   await waitForShell(page);
+  await waitForKeyboardIn(page);
   await page.keyboard.type('colors');
   await page.keyboard.press('Enter');
   await settled(page);

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { drawnPanes, openApp, snapshot, storedConfig, waitForShell, waitForToast } from './lib/app-page.mjs';
+import { drawnPanes, openApp, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
 import { launchBrowser, serveDist } from './lib/browser.mjs';
 
 let server;
@@ -50,6 +50,7 @@ test('workspaces are added, edited, switched and deleted through the sidebar; th
   assert.equal(site.workspaces[1].root, 'D:\\src\\site');
   assert.deepEqual(await drawnPanes(page), site.workspaces[1].tabs[0].panes);
   // The new shell starts in the workspace's directory.
+  await waitForKeyboardIn(page);
   await page.keyboard.type('pwd');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() =>

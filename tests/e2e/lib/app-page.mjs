@@ -25,11 +25,12 @@ export async function openApp(context, url, { config } = {}) {
   return opened;
 }
 
-/** Waits for the loaded configuration, the hidden splash and a prompt in the focused pane. */
+/** Waits for the loaded configuration, the hidden splash and the focused pane's shell and keys. */
 export async function waitReady(page) {
   await page.waitForFunction(() => window.__tarnwick?.ready() === true);
   await page.waitForSelector('#splash[data-hidden="true"]', { state: 'attached' });
   await waitForShell(page);
+  await waitForKeyboardIn(page);
 }
 
 /** Waits until the focused pane's terminal shows the simulated shell's prompt. */
@@ -85,9 +86,12 @@ export function drawnPanes(page) {
   return page.$$eval('#stage [data-pane-id]', (nodes) => nodes.map((n) => n.getAttribute('data-pane-id')));
 }
 
-/** The pane whose terminal holds the keyboard focus, or null. */
-export function paneWithKeyboardFocus(page) {
-  return page.evaluate(() => document.activeElement?.closest('[data-pane-id]')?.getAttribute('data-pane-id') ?? null);
+/** Waits until the pane's terminal (the focused pane's when none is named) has the keyboard focus. */
+export function waitForKeyboardIn(page, paneId = null) {
+  return page.waitForFunction((id) => {
+    const target = id ?? window.__tarnwick.app.ctrl.store.state.focusedPaneId;
+    return document.activeElement?.closest('[data-pane-id]')?.getAttribute('data-pane-id') === target;
+  }, paneId);
 }
 
 /** Moves the keyboard focus to the page body by a click on the sidebar's foot, which takes none. */
