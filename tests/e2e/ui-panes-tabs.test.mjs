@@ -3,7 +3,7 @@
 // context menus and a dropped file.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 
 import {
   drawnPanes,
@@ -17,20 +17,11 @@ import {
   waitForShell,
   waitForToast,
 } from './lib/app-page.mjs';
-import { launchBrowser, serveDist } from './lib/browser.mjs';
+import { servedBrowser } from './lib/browser.mjs';
 import { outputDir } from './lib/paths.mjs';
 
-let server;
-let browser;
-before(async () => {
-  await mkdir(outputDir, { recursive: true });
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBrowser();
+before(() => mkdir(outputDir, { recursive: true }));
 
 const active = async (page) => {
   const s = await snapshot(page);
@@ -51,7 +42,7 @@ async function clickPane(page, id) {
 }
 
 test('the start shows the first workspace named after its directory, with a running shell and no splash', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   const { workspaces, tab, focusedPaneId } = await active(page);
   assert.deepEqual(workspaces.map((w) => [w.name, w.root]), [['preview', 'C:\\Users\\preview']]);
   assert.equal(await page.textContent('.ws-item .ws-name'), 'preview');
@@ -66,7 +57,7 @@ test('the start shows the first workspace named after its directory, with a runn
 });
 
 test('splitting stops at 8 panes in a tab and at 4 levels of nesting, each with its toast', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   // Balanced splits: each pane is split once it is the shallowest, so 8 panes fit in 3 levels.
   const splitFocused = async (keys, count) => {
     await page.keyboard.press(keys);
@@ -105,7 +96,7 @@ test('splitting stops at 8 panes in a tab and at 4 levels of nesting, each with 
 });
 
 test('closing panes and tabs hands the focus to the successor', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   await page.keyboard.press('Control+Shift+D');
   await expectPanes(page, 2);
   await page.keyboard.press('Control+Shift+E');
@@ -158,7 +149,7 @@ test('closing panes and tabs hands the focus to the successor', async () => {
 });
 
 test('Ctrl+Shift+T, Ctrl+Tab, Ctrl+Shift+Tab and Alt+2 move between tabs; Alt+2 in a terminal is typing', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   await page.keyboard.press('Control+Shift+T');
   await expectPanes(page, 1);
   await page.keyboard.press('Control+Shift+T');
@@ -192,7 +183,7 @@ test('Ctrl+Shift+T, Ctrl+Tab, Ctrl+Shift+Tab and Alt+2 move between tabs; Alt+2 
 });
 
 test('a double click renames a tab in place; Escape keeps the old name and an empty name restores the derived one', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   const tab = (await active(page)).tab.id;
   const label = () => page.textContent(`.tab[data-tab-id="${tab}"] .tab-label`);
   assert.equal(await label(), 'preview');
@@ -238,7 +229,7 @@ test('a double click renames a tab in place; Escape keeps the old name and an em
 });
 
 test('the pane and workspace menus act; the sidebar and tab bar show no menu; a dropped file changes nothing', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   const [first] = await drawnPanes(page);
   const labels = () => page.$$eval('.menu .menu-item .menu-label', (n) => n.map((e) => e.textContent));
 
@@ -302,7 +293,7 @@ test('the pane and workspace menus act; the sidebar and tab bar show no menu; a 
     target.dispatchEvent(drop);
     return { over: over.defaultPrevented, drop: drop.defaultPrevented, href: location.href };
   });
-  assert.deepEqual(dropped, { over: true, drop: true, href: server.url });
+  assert.deepEqual(dropped, { over: true, drop: true, href: served.server.url });
   assert.deepEqual(await snapshot(page), before);
   assert.deepEqual(errors, []);
   await page.close();

@@ -4,23 +4,14 @@
 // workspaces. Pictures of the main screens in both themes go to build/test-output/.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 
 import { openApp, screenshot, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
-import { launchBrowser, serveDist } from './lib/browser.mjs';
+import { servedBrowser } from './lib/browser.mjs';
 import { outputDir } from './lib/paths.mjs';
 
-let server;
-let browser;
-before(async () => {
-  await mkdir(outputDir, { recursive: true });
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBrowser();
+before(() => mkdir(outputDir, { recursive: true }));
 
 const openSettings = async (page) => {
   await page.keyboard.press('Control+Comma');
@@ -50,7 +41,7 @@ const colours = (page) =>
 const settled = (page) => page.waitForTimeout(300);
 
 test('the theme switch recolours the interface and every terminal, saved at once; pictures of both themes', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   await page.keyboard.press('Control+Shift+D');
   await page.waitForFunction(() => document.querySelectorAll('#stage .pane').length === 2);
   await waitForShell(page);
@@ -95,7 +86,7 @@ test('the theme switch recolours the interface and every terminal, saved at once
 });
 
 test('Arabic mirrors the layout and translates the interface; English puts it back', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   const sides = () =>
     page.evaluate(() => {
       const x = (selector) => document.querySelector(selector).getBoundingClientRect().left;
@@ -123,7 +114,7 @@ test('Arabic mirrors the layout and translates the interface; English puts it ba
 });
 
 test('the font keys step the size within 8 to 40 and Ctrl+0 brings back 14', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   const size = async () => {
     const s = await page.evaluate(() => {
       const { ctrl } = window.__tarnwick.app;
@@ -164,7 +155,7 @@ test('the font keys step the size within 8 to 40 and Ctrl+0 brings back 14', asy
 });
 
 test('a reset restores every setting but keeps workspaces, tabs and layouts; Escape closes the view', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   await page.keyboard.press('Control+Shift+T');
   await page.waitForFunction(() => document.querySelectorAll('.tab').length === 2);
   await page.keyboard.press('Control+Shift+E');

@@ -1,21 +1,12 @@
 // A user's path through workspaces in the page (browser preview, headless Chromium): adding one
 // through the prompt, editing it, switching, deleting it, and the refusal to delete the last one.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { drawnPanes, openApp, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
-import { launchBrowser, serveDist } from './lib/browser.mjs';
+import { servedBrowser } from './lib/browser.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBrowser();
 
 const item = (name) => `.ws-item:has(.ws-name:text-is("${name}"))`;
 const names = (page) => page.$$eval('.ws-item .ws-name', (n) => n.map((e) => e.textContent));
@@ -31,7 +22,7 @@ async function answerPrompt(page, first, second) {
 }
 
 test('workspaces are added, edited, switched and deleted through the sidebar; the last one stays', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
 
   // Add: the prompt offers the home directory; an empty name takes the directory's last folder.
   await page.click('.sidebar-head .icon-btn');
@@ -105,7 +96,7 @@ test('workspaces are added, edited, switched and deleted through the sidebar; th
 });
 
 test('workspaces and their tabs survive a reload', async () => {
-  const { page, errors } = await openApp(browser.context, server.url);
+  const { page, errors } = await openApp(served);
   await page.click('.sidebar-head .icon-btn');
   await answerPrompt(page, 'logs', '/var/log');
   await waitForShell(page);

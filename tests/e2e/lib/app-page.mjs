@@ -9,18 +9,17 @@ import { outputDir } from './paths.mjs';
 export const PREVIEW_CONFIG_KEY = 'tarnwick.mock.config.v1';
 
 /**
- * Opens the page with an empty local storage (or with `config` stored) and waits until its panes
- * are mounted and the splash has gone. The storage is set before the page's script runs, once
- * per page: a reload keeps what the page saved.
+ * Opens the page served by `servedBrowser()` with an empty local storage and waits until its
+ * panes are mounted and the splash has gone. The storage is emptied before the page's script
+ * runs, once per page: a reload keeps what the page saved.
  */
-export async function openApp(context, url, { config } = {}) {
-  const seed = ([key, stored]) => {
-    if (sessionStorage.getItem('tarnwick.test.seeded')) return;
-    sessionStorage.setItem('tarnwick.test.seeded', '1');
+export async function openApp({ browser, server }) {
+  const empty = () => {
+    if (sessionStorage.getItem('tarnwick.test.emptied')) return;
+    sessionStorage.setItem('tarnwick.test.emptied', '1');
     localStorage.clear();
-    if (stored) localStorage.setItem(key, JSON.stringify(stored));
   };
-  const opened = await openPage(context, url, { initScript: { fn: seed, arg: [PREVIEW_CONFIG_KEY, config ?? null] } });
+  const opened = await openPage(browser.context, server.url, { initScript: { fn: empty } });
   await waitReady(opened.page);
   return opened;
 }

@@ -3,6 +3,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 import { distDir, requireWeb } from './paths.mjs';
 
@@ -77,4 +78,21 @@ export async function openPage(context, url, { initScript } = {}) {
   page.on('pageerror', (err) => errors.push(String(err)));
   await page.goto(url);
   return { page, errors };
+}
+
+/**
+ * For a test file: serves web/dist and launches one browser before its tests, and ends both after
+ * them. The returned record holds `server` and `browser` once the tests run.
+ */
+export function servedBrowser() {
+  const served = { server: null, browser: null };
+  before(async () => {
+    served.server = await serveDist();
+    served.browser = await launchBrowser();
+  });
+  after(async () => {
+    await served.browser?.close();
+    await served.server?.close();
+  });
+  return served;
 }
