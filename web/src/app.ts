@@ -39,13 +39,13 @@ export class FrontEndApp {
 
   constructor(readonly ctrl: Controller = new Controller()) {}
 
-  private get v(): Views {
+  private get parts(): Views {
     if (!this.views) throw new Error('the application has not been started');
     return this.views;
   }
 
   get dialogs(): OverlayLayer {
-    return this.v.dialogs;
+    return this.parts.dialogs;
   }
 
   async start(): Promise<void> {
@@ -198,7 +198,7 @@ export class FrontEndApp {
   }
 
   render(): void {
-    const views = this.v;
+    const views = this.parts;
     const { store } = this.ctrl;
     const { state } = store;
     const { workspaces } = state.config;
