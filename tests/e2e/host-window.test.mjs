@@ -113,10 +113,12 @@ window.addEventListener('load', async () => { try {
     alert('完成');
     report({ step: 'alert-closed' });
   };
+  // On the window in the capture phase, beside the page's own shortcut listener, which keeps the
+  // font keys from going further.
   window.addEventListener('keydown', (e) => {
     report({ step: 'key', key: e.key, ctrl: e.ctrlKey, width: innerWidth });
     if (e.ctrlKey && e.key === '0') setTimeout(dialogs, 0);
-  });
+  }, true);
   // The colour the page paints at the window's centre: the first element there, or an ancestor,
   // with a background of its own.
   let painted = null;

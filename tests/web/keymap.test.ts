@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { Controller } from '../../web/src/controller';
@@ -17,15 +18,6 @@ import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '..
 import { Store } from '../../web/src/store';
 import { fakeBackend, type FakeBackend } from './support/fake-backend';
 import { FakeTerminal, sizedMount } from './support/fake-xterm';
-
-vi.mock('../../web/node_modules/@xterm/xterm', async () => ({ Terminal: (await import('./support/fake-xterm')).FakeTerminal }));
-vi.mock('../../web/node_modules/@xterm/addon-fit', async () => ({ FitAddon: (await import('./support/fake-xterm')).FakeFitAddon }));
-vi.mock('../../web/node_modules/@xterm/addon-unicode11', async () => ({
-  Unicode11Addon: (await import('./support/fake-xterm')).FakeUnicode11Addon,
-}));
-vi.mock('../../web/node_modules/@xterm/addon-web-links', async () => ({
-  WebLinksAddon: (await import('./support/fake-xterm')).FakeWebLinksAddon,
-}));
 
 const noContext: KeyContext = { hasSelection: false, dialogOpen: false, settingsOpen: false, editingText: false };
 

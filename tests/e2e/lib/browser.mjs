@@ -3,6 +3,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 import { distDir, requireWeb } from './paths.mjs';
 
@@ -63,9 +64,13 @@ export async function launchBrowser() {
   };
 }
 
-/** Opens a page that records console errors and page errors in `errors`. */
-export async function openPage(context, url) {
+/**
+ * Opens a page that records console errors and page errors in `errors`; `initScript`, when given,
+ * runs in the page before its own scripts at every load.
+ */
+export async function openPage(context, url, { initScript } = {}) {
   const page = await context.newPage();
+  if (initScript) await page.addInitScript(initScript.fn, initScript.arg);
   const errors = [];
   page.on('console', (msg) => {
     if (msg.type() === 'error') errors.push(msg.text());
@@ -73,4 +78,21 @@ export async function openPage(context, url) {
   page.on('pageerror', (err) => errors.push(String(err)));
   await page.goto(url);
   return { page, errors };
+}
+
+/**
+ * For a test file: serves web/dist and launches one browser before its tests, and ends both after
+ * them. The returned record holds `server` and `browser` once the tests run.
+ */
+export function servedBrowser() {
+  const served = { server: null, browser: null };
+  before(async () => {
+    served.server = await serveDist();
+    served.browser = await launchBrowser();
+  });
+  after(async () => {
+    await served.browser?.close();
+    await served.server?.close();
+  });
+  return served;
 }

@@ -1,0 +1,201 @@
+// A user's paths through the settings view and the font keys in the page (browser preview,
+// headless Chromium): the theme recolours the interface and the terminals, Arabic mirrors the
+// layout, the font keys stop at 8 and 40, and a reset restores the defaults but keeps the
+// workspaces. Pictures of the main screens in both themes go to build/test-output/.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { before, test } from 'node:test';
+
+import { openApp, screenshot, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
+import { servedBrowser } from './lib/browser.mjs';
+import { outputDir } from './lib/paths.mjs';
+
+const served = servedBrowser();
+before(() => mkdir(outputDir, { recursive: true }));
+
+const openSettings = async (page) => {
+  await page.keyboard.press('Control+Comma');
+  await page.waitForSelector('.settings[data-open="true"] .settings-section');
+};
+const closeSettings = async (page) => {
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.settings[data-open="false"]', { state: 'attached' });
+};
+
+/** What the eye sees of the theme: page and pane colours, and the focused terminal's text colour. */
+const colours = (page) =>
+  page.evaluate(() => {
+    const style = (selector, property) => getComputedStyle(document.querySelector(selector))[property];
+    const { ctrl } = window.__tarnwick.app;
+    const term = ctrl.pool.get(ctrl.store.state.focusedPaneId);
+    return {
+      scheme: document.documentElement.dataset.theme,
+      page: style('body', 'backgroundColor'),
+      pane: style('.pane', 'backgroundColor'),
+      text: style('.term-mount .xterm-rows', 'color'),
+      terminalBackground: term.options.theme.background,
+    };
+  });
+
+/** Waits until the theme's fade is over, so the colours read are the final ones. */
+const settled = (page) => page.waitForTimeout(300);
+
+test('the theme switch recolours the interface and every terminal, saved at once; pictures of both themes', async () => {
+  const { page, errors } = await openApp(served);
+  await page.keyboard.press('Control+Shift+D');
+  await page.waitForFunction(() => document.querySelectorAll('#stage .pane').length === 2);
+  await waitForShell(page);
+  await waitForKeyboardIn(page);
+  await page.keyboard.type('colors');
+  await page.keyboard.press('Enter');
+  await settled(page);
+  assert.deepEqual(await colours(page), {
+    scheme: 'dark',
+    page: 'rgb(19, 20, 24)',
+    pane: 'rgb(26, 27, 32)',
+    text: 'rgb(216, 213, 205)',
+    terminalBackground: '#1a1b20',
+  });
+  await screenshot(page, 'ui-main-dark');
+  await openSettings(page);
+  await settled(page);
+  await screenshot(page, 'ui-settings-dark');
+
+  await page.click('.segment:text-is("宣纸")');
+  await page.waitForSelector('.segment.is-active:text-is("宣纸")');
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('tarnwick.mock.config.v1'))?.settings.theme === 'tarn-light');
+  await settled(page);
+  await screenshot(page, 'ui-settings-light');
+  await closeSettings(page);
+  await settled(page);
+  assert.deepEqual(await colours(page), {
+    scheme: 'light',
+    page: 'rgb(222, 220, 213)',
+    pane: 'rgb(244, 243, 238)',
+    text: 'rgb(44, 45, 50)',
+    terminalBackground: '#f4f3ee',
+  });
+  // Every terminal, not only the focused one.
+  assert.deepEqual(
+    await page.$$eval('.term-mount .xterm-rows', (rows) => rows.map((r) => getComputedStyle(r).color)),
+    ['rgb(44, 45, 50)', 'rgb(44, 45, 50)'],
+  );
+  await screenshot(page, 'ui-main-light');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Arabic mirrors the layout and translates the interface; English puts it back', async () => {
+  const { page, errors } = await openApp(served);
+  const sides = () =>
+    page.evaluate(() => {
+      const x = (selector) => document.querySelector(selector).getBoundingClientRect().left;
+      return { dir: document.documentElement.dir, sidebarRightOfStage: x('.sidebar') > x('.stage') };
+    });
+  assert.deepEqual(await sides(), { dir: 'ltr', sidebarRightOfStage: false });
+  await openSettings(page);
+  await page.selectOption('.settings .input-locale', 'ar');
+  await page.waitForFunction(() => document.documentElement.lang === 'ar');
+  await closeSettings(page);
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.sidebar')).width === '218px');
+  assert.deepEqual(await sides(), { dir: 'rtl', sidebarRightOfStage: true });
+  assert.notEqual(await page.textContent('.sidebar-label'), 'Workspaces');
+  await screenshot(page, 'ui-main-rtl');
+
+  await openSettings(page);
+  await page.selectOption('.settings .input-locale', 'en');
+  await page.waitForFunction(() => document.documentElement.dir === 'ltr');
+  await closeSettings(page);
+  assert.deepEqual(await sides(), { dir: 'ltr', sidebarRightOfStage: false });
+  assert.equal(await page.textContent('.sidebar-label'), 'Workspaces');
+  assert.equal((await storedConfig(page)).settings.locale, 'en');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the font keys step the size within 8 to 40 and Ctrl+0 brings back 14', async () => {
+  const { page, errors } = await openApp(served);
+  const size = async () => {
+    const s = await page.evaluate(() => {
+      const { ctrl } = window.__tarnwick.app;
+      const term = ctrl.pool.get(ctrl.store.state.focusedPaneId);
+      return { setting: ctrl.store.settings.fontSize, terminal: term.options.fontSize, cols: term.cols };
+    });
+    assert.equal(s.terminal, s.setting);
+    return s;
+  };
+  const start = await size();
+  assert.equal(start.setting, 14);
+
+  await page.keyboard.press('Control+Equal');
+  await waitForToast(page, 'Font size 15px');
+  const bigger = await size();
+  assert.equal(bigger.setting, 15);
+  assert.ok(bigger.cols < start.cols, `the grid was refitted: ${bigger.cols} columns after ${start.cols}`);
+  assert.equal((await storedConfig(page)).settings.fontSize, 15);
+
+  for (let i = 0; i < 30; i++) await page.keyboard.press('Control+Equal');
+  await waitForToast(page, 'Font size 40px');
+  assert.equal((await size()).setting, 40);
+  assert.equal((await storedConfig(page)).settings.fontSize, 40);
+
+  for (let i = 0; i < 40; i++) await page.keyboard.press('Control+Minus');
+  await waitForToast(page, 'Font size 8px');
+  assert.equal((await size()).setting, 8);
+  // The keys with Shift held, as Ctrl+Shift+= is, mean nothing.
+  await page.keyboard.press('Control+Shift+Equal');
+  assert.equal((await size()).setting, 8);
+
+  await page.keyboard.press('Control+0');
+  await page.waitForFunction(() => window.__tarnwick.app.ctrl.store.settings.fontSize === 14);
+  assert.deepEqual(await size(), start);
+  assert.equal((await storedConfig(page)).settings.fontSize, 14);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a reset restores every setting but keeps workspaces, tabs and layouts; Escape closes the view', async () => {
+  const { page, errors } = await openApp(served);
+  await page.keyboard.press('Control+Shift+T');
+  await page.waitForFunction(() => document.querySelectorAll('.tab').length === 2);
+  await page.keyboard.press('Control+Shift+E');
+  await page.waitForFunction(() => document.querySelectorAll('#stage .pane').length === 2);
+  for (let i = 0; i < 4; i++) await page.keyboard.press('Control+Equal');
+  await openSettings(page);
+  await page.click('.segment:text-is("宣纸")');
+  await page.click('.settings .checkbox:has-text("Blink") input');
+  const changed = await snapshot(page);
+  assert.deepEqual([changed.settings.theme, changed.settings.fontSize, changed.settings.cursorBlink], ['tarn-light', 18, false]);
+
+  // The confirmation shows above the settings view; cancelling changes nothing.
+  await page.click('.settings .btn.is-danger');
+  await page.waitForSelector('.dialog[role="alertdialog"]');
+  const topmost = await page.evaluate(() => {
+    const box = document.querySelector('.dialog[role="alertdialog"] .btn-danger').getBoundingClientRect();
+    return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('.dialog') !== null;
+  });
+  assert.equal(topmost, true);
+  await page.click('.dialog[role="alertdialog"] .btn-ghost');
+  assert.equal((await snapshot(page)).settings.theme, 'tarn-light');
+
+  await page.click('.settings .btn.is-danger');
+  await page.click('.dialog[role="alertdialog"] .btn-danger');
+  await waitForToast(page, 'Settings restored to defaults');
+  const reset = await snapshot(page);
+  assert.deepEqual(reset.workspaces, changed.workspaces);
+  assert.equal(reset.activeTabId, changed.activeTabId);
+  assert.deepEqual([reset.settings.theme, reset.settings.fontSize, reset.settings.cursorBlink], ['tarn-dark', 14, true]);
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('tarnwick.mock.config.v1'))?.settings.theme === 'tarn-dark');
+  assert.deepEqual((await storedConfig(page)).workspaces, (await page.evaluate(() => window.__tarnwick.app.ctrl.store.state.config.workspaces)));
+
+  // No shortcut acts behind the view; Escape closes it and gives the terminal the keys again.
+  await page.keyboard.press('Control+B');
+  assert.equal((await snapshot(page)).sidebarOpen, true);
+  await closeSettings(page);
+  await page.waitForFunction(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
+  await page.keyboard.press('Control+B');
+  assert.equal((await snapshot(page)).sidebarOpen, false);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

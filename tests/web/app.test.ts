@@ -1,0 +1,221 @@
+// @vitest-environment happy-dom
+import './support/xterm-mocks';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { boot, FrontEndApp } from '../../web/src/app';
+import { Controller } from '../../web/src/controller';
+import { setLocale, translate } from '../../web/src/i18n';
+import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '../../web/src/model/config';
+import { Store } from '../../web/src/store';
+import { fakeBackend, type FakeBackend } from './support/fake-backend';
+import { FakeFitAddon, FakeTerminal } from './support/fake-xterm';
+
+const pane = (id: string): LayoutNode => ({ type: 'pane', id, cwd: null });
+const hsplit = (a: LayoutNode, b: LayoutNode): LayoutNode => ({ type: 'split', direction: 'horizontal', ratio: 0.5, children: [a, b] });
+
+function workspaceWith(layout: LayoutNode, name = 'proj'): Workspace {
+  const ws = newWorkspace(name, `/home/me/${name}`);
+  const tab = { ...ws.tabs[0], cwd: `/home/me/${name}`, layout, activePaneId: null };
+  return { ...ws, tabs: [tab], activeTabId: tab.id };
+}
+
+let backend: FakeBackend;
+
+function appWith(workspaces: Workspace[] = [workspaceWith(pane('p1'))], kind: 'host' | 'mock' = 'host'): FrontEndApp {
+  backend = fakeBackend({ ...defaultConfig(), workspaces, activeWorkspaceId: workspaces[0]?.id ?? null });
+  backend.kind = kind;
+  return new FrontEndApp(new Controller(new Store(async () => backend)));
+}
+
+async function started(...args: Parameters<typeof appWith>): Promise<FrontEndApp> {
+  const app = appWith(...args);
+  await app.start();
+  await frames();
+  return app;
+}
+
+/** Lets queued animation frames, timers and promise chains run. */
+async function frames(rounds = 10) {
+  for (let i = 0; i < rounds; i++) await new Promise((r) => setTimeout(r, 0));
+}
+
+const stage = () => document.getElementById('stage') as HTMLElement;
+const menuLabels = () => [...document.querySelectorAll('.menu > *')].map((n) => (n.classList.contains('menu-sep') ? '-' : n.querySelector('.menu-label')?.textContent));
+
+beforeEach(() => {
+  FakeTerminal.all = [];
+  FakeFitAddon.proposal = { cols: 100, rows: 30 };
+  setLocale('en');
+  document.body.innerHTML = '<div id="app"></div>';
+  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
+  vi.stubGlobal('cancelAnimationFrame', (h: number) => clearTimeout(h));
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  document.body.innerHTML = '';
+});
+
+describe('boot', () => {
+  it('shows the failure page with the error and no skeleton when the shell list fails', async () => {
+    const app = appWith();
+    vi.mocked(backend.listShells).mockRejectedValueOnce('列出 shell 失败: boom');
+    boot(app);
+    await frames();
+    const block = document.querySelector('#app > pre');
+    expect(block?.textContent).toBe('塔维启动失败\n\n列出 shell 失败: boom');
+    expect(document.querySelector('.shell')).toBeNull();
+  });
+
+  it('fails with the missing-root text when the page has no #app element', async () => {
+    document.body.innerHTML = '';
+    boot(appWith());
+    await frames();
+    expect(document.body.querySelector('pre')?.textContent).toMatch(new RegExp(`^塔维启动失败\\n\\n${translate('app.missingRoot')}\\n`));
+  });
+
+  it('reports ready through the debug handle only once the configuration is loaded', async () => {
+    const app = appWith();
+    let release = () => {};
+    const held = backend.loadResult;
+    vi.mocked(backend.loadConfig).mockImplementationOnce(() => new Promise((resolve) => (release = () => resolve(held))));
+    boot(app);
+    await frames();
+    expect(window.__tarnwick?.app).toBe(app);
+    expect(window.__tarnwick?.ready()).toBe(false);
+    release();
+    await frames();
+    expect(window.__tarnwick?.ready()).toBe(true);
+  });
+
+  it('builds the skeleton, mounts the panes, hides the splash and announces the preview', async () => {
+    await started([workspaceWith(hsplit(pane('p1'), pane('p2')))], 'mock');
+    const app = document.getElementById('app') as HTMLElement;
+    expect([...app.children].map((c) => c.className)).toEqual(['shell', 'overlay-layer', 'settings', 'splash']);
+    expect(document.querySelector('.shell > .shell-body > main.stage#stage')).not.toBeNull();
+    expect(document.querySelector('.splash .splash-mark')?.textContent).toBe('塔');
+    expect(document.getElementById('splash')?.getAttribute('data-hidden')).toBe('true');
+    expect(backend.spawned.map((o) => o.id).sort()).toEqual(['p1', 'p2']);
+    expect(document.querySelector('.toast-host')?.textContent).toContain(translate('app.mockBanner'));
+  });
+});
+
+describe('render', () => {
+  it('serves every request of one frame with one render', async () => {
+    const app = await started();
+    const render = vi.spyOn(app, 'render');
+    for (let i = 0; i < 5; i++) app.queueRender();
+    app.ctrl.store.notify();
+    await frames();
+    expect(render).toHaveBeenCalledTimes(1);
+  });
+
+  it('rebuilds the pane tree when panes come or go, not when a ratio moves', async () => {
+    const app = await started([workspaceWith(hsplit(pane('p1'), pane('p2')))]);
+    const tree = stage().firstElementChild;
+    app.ctrl.setRatio([], 0.7);
+    await frames();
+    expect(stage().firstElementChild).toBe(tree);
+    await app.ctrl.split('vertical');
+    await frames();
+    expect(stage().firstElementChild).not.toBe(tree);
+    expect(app.ctrl.store.paneIdsInActiveTab).toHaveLength(3);
+  });
+
+  it('shows the no-tabs text when the active workspace has no tab', async () => {
+    const app = await started();
+    app.ctrl.store.mutateConfig((c) => ({ ...c, workspaces: c.workspaces.map((w) => ({ ...w, tabs: [], activeTabId: null })) }));
+    app.ctrl.store.notify();
+    await frames();
+    expect(stage().querySelector('.stage-empty')?.textContent).toBe(translate('app.noTabs'));
+  });
+
+  it('colours the document by the theme setting', async () => {
+    const app = await started();
+    app.ctrl.store.updateSettings({ theme: 'tarn-light' });
+    await frames();
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
+    expect(document.documentElement.style.getPropertyValue('--void')).toBe('#dedcd5');
+  });
+});
+
+describe('menus', () => {
+  it('offers the restart first only on an exited pane', async () => {
+    const app = await started();
+    const live = [
+      translate('menu.splitRight'),
+      translate('menu.splitDown'),
+      translate('menu.copy'),
+      translate('menu.paste'),
+      translate('menu.selectAll'),
+      translate('menu.clear'),
+      '-',
+      translate('menu.closePane'),
+    ];
+    app.showPaneMenu('p1', 10, 10);
+    expect(menuLabels()).toEqual(live);
+    app.ctrl.store.setPaneRuntime('p1', { exited: true });
+    app.showPaneMenu('p1', 10, 10);
+    expect(menuLabels()).toEqual([translate('menu.restart'), ...live]);
+    (document.querySelector('.menu-item') as HTMLElement).click();
+    await frames();
+    expect(backend.spawned).toHaveLength(2);
+  });
+
+  it('disables deleting the workspace while it is the only one', async () => {
+    const app = await started();
+    const deleteItem = () => [...document.querySelectorAll<HTMLButtonElement>('.menu-item')].at(-1);
+    app.showWorkspaceMenu(10, 10);
+    expect(menuLabels()).toEqual([translate('menu.newWorkspace'), translate('menu.editWorkspace'), translate('menu.newTab'), '-', translate('menu.deleteWorkspace')]);
+    expect(deleteItem()?.disabled).toBe(true);
+    app.ctrl.store.addWorkspace('second', '/srv');
+    app.showWorkspaceMenu(10, 10);
+    expect(deleteItem()?.disabled).toBe(false);
+  });
+});
+
+describe('window', () => {
+  const fire = (target: EventTarget, event: Event) => {
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+
+  it('cancels drops, keeps the browser menu to the stage and pastes on a middle click in a pane', async () => {
+    const app = await started();
+    const paste = vi.spyOn(app.ctrl, 'pasteClipboard').mockResolvedValue();
+    expect(fire(document.body, new Event('dragover', { bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(document.body, new Event('drop', { bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(document.querySelector('.sidebar') as Element, new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(stage(), new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))).toBe(false);
+
+    const inPane = document.querySelector('[data-term-mount="p1"]') as Element;
+    expect(fire(inPane, new MouseEvent('auxclick', { button: 0, bubbles: true, cancelable: true }))).toBe(false);
+    expect(fire(document.body, new MouseEvent('auxclick', { button: 1, bubbles: true, cancelable: true }))).toBe(false);
+    expect(paste).not.toHaveBeenCalled();
+    expect(fire(inPane, new MouseEvent('auxclick', { button: 1, bubbles: true, cancelable: true }))).toBe(true);
+    expect(paste).toHaveBeenCalledTimes(1);
+  });
+
+  it('fits the active tab\'s panes 60 ms after a window resize and a split\'s pane at once', async () => {
+    const app = await started([workspaceWith(hsplit(pane('p1'), pane('p2')))]);
+    const fit = vi.spyOn(app.ctrl.pool, 'scheduleFit');
+    window.dispatchEvent(new Event('resize'));
+    expect(fit.mock.calls).toEqual([['p1', 60], ['p2', 60]]);
+    fit.mockClear();
+    window.dispatchEvent(new CustomEvent('tarnwick:paneresize', { detail: { id: 'p2' } }));
+    expect(fit.mock.calls).toEqual([['p2', 0]]);
+  });
+
+  it('saves at once when the page is hidden', async () => {
+    await started();
+    const saves = vi.mocked(backend.saveConfig).mock.calls.length;
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(backend.saveConfig).toHaveBeenCalledTimes(saves + 1);
+    window.dispatchEvent(new Event('pagehide'));
+    expect(backend.saveConfig).toHaveBeenCalledTimes(saves + 2);
+    delete (document as { visibilityState?: string }).visibilityState;
+  });
+});

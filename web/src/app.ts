@@ -1,0 +1,420 @@
+// The root of the page's script: starts the front end, builds the page skeleton and its views,
+// wires their callbacks to the Store and the Controller, redraws them from the Store's state at
+// most once per animation frame, and owns the context menus, the window guards and the refits.
+import { afterTwoFrames, Controller } from './controller';
+import { el } from './el';
+import { applyLocaleSetting, selectLocale, translate } from './i18n';
+import { installKeys } from './keymap';
+import { defaultSettings, type Settings, type Tab } from './model/config';
+import { allPaneIds, layoutSignature, paneIds } from './model/layout';
+import { applyChrome, resolveTheme } from './theme';
+import { OverlayLayer, type MenuItem } from './views/overlay';
+import { PANE_RESIZE_EVENT, PaneView } from './views/panes';
+import { SettingsPanel } from './views/settings';
+import { Sidebar } from './views/sidebar';
+import { paneCount, TabBar, tabTitle } from './views/tabbar';
+
+const WINDOW_RESIZE_FIT_DELAY_MS = 60;
+const MIDDLE_BUTTON = 1;
+
+/** Settings whose change alters the terminals' character cell, so every grid is measured again. */
+const CELL_SETTINGS: readonly (keyof Settings)[] = ['fontFamily', 'fontSize', 'lineHeight', 'letterSpacing'];
+
+interface Views {
+  sidebar: Sidebar;
+  tabbar: TabBar;
+  panes: PaneView;
+  settings: SettingsPanel;
+  dialogs: OverlayLayer;
+  stageEl: HTMLElement;
+  splashEl: HTMLElement;
+}
+
+export class FrontEndApp {
+  private views: Views | null = null;
+  private renderQueued = false;
+  private structureKey = '';
+  /** The tab switch a click on the tab bar started, until it has mounted and focused the tab. */
+  private tabSwitch: Promise<void> | null = null;
+
+  constructor(readonly ctrl: Controller = new Controller()) {}
+
+  private get parts(): Views {
+    if (!this.views) throw new Error('the application has not been started');
+    return this.views;
+  }
+
+  get dialogs(): OverlayLayer {
+    return this.parts.dialogs;
+  }
+
+  async start(): Promise<void> {
+    // The start-up's own texts follow the system until the stored language is known.
+    selectLocale();
+    const root = document.getElementById('app');
+    if (!root) throw new Error(translate('app.missingRoot'));
+    await this.ctrl.init();
+    applyLocaleSetting(this.ctrl.store.settings.locale);
+
+    const views = this.buildViews();
+    this.views = views;
+    root.replaceChildren(
+      el('div', { class: 'shell' }, [el('div', { class: 'shell-body' }, [views.sidebar.root, views.stageEl]), views.tabbar.root]),
+      views.dialogs.root,
+      views.settings.root,
+      views.splashEl,
+    );
+
+    const { store } = this.ctrl;
+    store.subscribe(() => this.queueRender());
+    window.addEventListener('resize', () => this.onWindowResize());
+    window.addEventListener(PANE_RESIZE_EVENT, (e) => this.onPaneResizeEvent(e));
+    installKeys(this);
+    this.installTerminalGuard();
+
+    this.queueRender();
+    await afterTwoFrames();
+    await this.ctrl.afterWorkspaceSwitch();
+    store.hideSplash();
+    this.queueRender();
+
+    const save = () => void store.saveNow();
+    window.addEventListener('pagehide', save);
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') save();
+    });
+    if (this.ctrl.backend.kind === 'mock') store.toast('info', translate('app.mockBanner'));
+  }
+
+  private buildViews(): Views {
+    const { ctrl } = this;
+    const { store } = ctrl;
+    const focusTerminal = (id: string | null) => {
+      if (id) ctrl.pool.focus(id);
+    };
+
+    const sidebar = new Sidebar({
+      onSelect: (id) => void ctrl.selectWorkspace(id),
+      onAdd: () => void ctrl.addWorkspaceInteractive(),
+      onEdit: (id) => void ctrl.editWorkspaceInteractive(id),
+      onRemove: (id) => void ctrl.removeWorkspaceInteractive(id),
+    });
+    const tabbar = new TabBar({
+      onSelectTab: (id) => this.selectTabFromBar(id),
+      onCloseTab: (id) => void ctrl.closeTab(id),
+      onBeginRename: (id) => this.beginRename(id),
+      onRenameTab: (id, text) => {
+        store.renameTab(id, text);
+        store.setEditing(null);
+      },
+      onAddTab: () => void ctrl.addTab(),
+      onSplit: (direction) => void ctrl.split(direction),
+      onSettings: () => store.toggleSettings(),
+      onToggleSidebar: () => store.toggleSidebar(),
+      onWorkspaceMenu: (x, y) => this.showWorkspaceMenu(x, y),
+    });
+    const panes = new PaneView({
+      onFocus: (id) => {
+        store.setFocus(id);
+        // After the press: a press on the pane's header would otherwise take the focus back.
+        requestAnimationFrame(() => ctrl.pool.focus(id));
+      },
+      onRestart: (id) => void ctrl.restartPane(id),
+      onClosePane: (id) => {
+        store.setFocus(id);
+        void ctrl.closeFocusedPane();
+      },
+      onSplit: (direction) => void ctrl.split(direction),
+      onCopy: () => void ctrl.copySelection(),
+      onPaste: () => void ctrl.pasteClipboard(),
+      onRatio: (path, ratio) => {
+        ctrl.setRatio(path, ratio);
+        void store.flushSave();
+      },
+      onContextMenu: (id, x, y) => this.showPaneMenu(id, x, y),
+    });
+    const settings = new SettingsPanel({
+      onChange: (partial) => this.changeSettings(partial),
+      onClose: () => {
+        store.toggleSettings(false);
+        focusTerminal(store.state.focusedPaneId);
+      },
+      onResetConfig: () => void this.resetSettings(),
+      onPickShell: () => void this.pickShell(),
+      onPickDirectory: (set, current) => void this.pickDefaultCwd(set, current),
+      onOpenConfigFile: () => void ctrl.openConfigFile(),
+      onOpenHomepage: () => void ctrl.openHomepage(),
+    });
+    const dialogs = new OverlayLayer({
+      onConfirmResult: (confirmed) => store.resolveConfirm(confirmed),
+      onPromptResult: (result) => store.resolvePrompt(result),
+      onPickDirectory: (set, current) =>
+        void ctrl.pickDirectory(current).then((path) => {
+          if (path !== null) set(path);
+        }),
+    });
+
+    const stageEl = el('main', { class: 'stage', id: 'stage' });
+    const splashEl = el('div', { class: 'splash', id: 'splash' }, [
+      el('div', { class: 'splash-mark' }, ['塔']),
+      el('div', { class: 'splash-text' }, [translate('app.nameFull')]),
+      el('div', { class: 'splash-sub' }, [translate('app.preparing')]),
+    ]);
+    return { sidebar, tabbar, panes, settings, dialogs, stageEl, splashEl };
+  }
+
+  /** A click on a tab; the tab already shown needs nothing, and its terminal keeps its state. */
+  private selectTabFromBar(tabId: string): void {
+    if (this.ctrl.store.tab?.id === tabId) return;
+    const switching = this.ctrl.selectTab(tabId);
+    this.tabSwitch = switching;
+    void switching.finally(() => {
+      if (this.tabSwitch === switching) this.tabSwitch = null;
+    });
+  }
+
+  /**
+   * The double click that starts a rename also clicked the tab: when that click switched tabs,
+   * the switch ends by focusing the new tab's terminal, which would take the focus from the rename
+   * field and settle it at once. So the field is opened once the switch is done.
+   */
+  private beginRename(tabId: string): void {
+    const { store } = this.ctrl;
+    const begin = () => {
+      if (store.ws?.tabs.some((t) => t.id === tabId)) store.setEditing('tab', tabId);
+    };
+    if (this.tabSwitch) void this.tabSwitch.then(afterTwoFrames).then(begin);
+    else begin();
+  }
+
+  /** Asks for a render; every request until the next animation frame is served by that one. */
+  queueRender(): void {
+    if (this.renderQueued) return;
+    this.renderQueued = true;
+    requestAnimationFrame(() => {
+      this.renderQueued = false;
+      this.render();
+    });
+  }
+
+  render(): void {
+    const views = this.parts;
+    const { store } = this.ctrl;
+    const { state } = store;
+    const { workspaces } = state.config;
+    const ws = store.ws;
+    const tab = store.tab;
+
+    // Ratios are not part of the key: moving a splitter never rebuilds the pane tree.
+    const key = ws && tab ? `${ws.id}|${tab.id}|${layoutSignature(tab.layout)}` : 'empty';
+    const rebuild = key !== this.structureKey;
+    this.structureKey = key;
+
+    const paneCounts = new Map(workspaces.map((w) => [w.id, w.tabs.reduce((n, t) => n + paneCount(t.layout), 0)]));
+    views.sidebar.render({ workspaces, activeId: ws?.id ?? null, open: state.sidebarOpen, paneCounts });
+    views.panes.prune(allPaneIds(workspaces));
+    views.tabbar.render({
+      ws,
+      tab,
+      titleFor: (t, i) => this.tabTitle(t, i),
+      editingTabId: state.editing?.kind === 'tab' ? state.editing.id : null,
+    });
+
+    if (!ws || !tab) {
+      views.stageEl.replaceChildren(el('div', { class: 'stage-empty' }, [translate('app.noTabs')]));
+    } else {
+      const context = { focusedPaneId: state.focusedPaneId, runtime: state.paneRuntime, tab, workspaceRoot: ws.root ?? '' };
+      if (rebuild) {
+        views.stageEl.replaceChildren(views.panes.render(context));
+        void this.mountPanes(paneIds(tab.layout));
+      } else {
+        views.panes.updateState(context);
+      }
+    }
+
+    views.settings.render({
+      settings: store.settings,
+      shells: state.shells,
+      configPath: state.configPath,
+      open: state.settingsOpen,
+    });
+    views.dialogs.renderToasts(store.listToasts());
+    views.dialogs.renderConfirm(state.confirm);
+    views.dialogs.renderPrompt(state.prompt);
+
+    if (!(state.loaded && state.splashVisible)) views.splashEl.setAttribute('data-hidden', 'true');
+    applyChrome(resolveTheme(store.settings.theme));
+  }
+
+  /** Gives the panes of a freshly drawn tree their terminals, once the tree has been laid out. */
+  private async mountPanes(ids: readonly string[]): Promise<void> {
+    const { ctrl } = this;
+    await afterTwoFrames();
+    for (const id of ids) {
+      await ctrl.mountPane(id);
+      ctrl.pool.fitPane(id);
+    }
+    const focused = ctrl.store.state.focusedPaneId;
+    if (focused) ctrl.pool.focus(focused);
+  }
+
+  /** The tab bar's label rule, with the panes' runtime records of this moment. */
+  tabTitle(tab: Tab, index: number): string {
+    return tabTitle(tab, index, this.ctrl.store.state.paneRuntime);
+  }
+
+  showPaneMenu(paneId: string, x: number, y: number): void {
+    const { ctrl } = this;
+    const items: MenuItem[] = [];
+    if (ctrl.store.state.paneRuntime.get(paneId)?.exited) {
+      items.push({ label: translate('menu.restart'), run: () => void ctrl.restartPane(paneId) });
+    }
+    items.push(
+      { label: translate('menu.splitRight'), hint: 'Ctrl+Shift+D', run: () => void ctrl.split('horizontal') },
+      { label: translate('menu.splitDown'), hint: 'Ctrl+Shift+E', run: () => void ctrl.split('vertical') },
+      { label: translate('menu.copy'), hint: 'Ctrl+Shift+C', run: () => void ctrl.copySelection() },
+      { label: translate('menu.paste'), hint: 'Ctrl+Shift+V', run: () => void ctrl.pasteClipboard() },
+      { label: translate('menu.selectAll'), hint: 'Ctrl+Shift+A', run: () => ctrl.selectAll() },
+      { label: translate('menu.clear'), run: () => ctrl.pool.clear(paneId) },
+      { label: '-' },
+      { label: translate('menu.closePane'), hint: 'Ctrl+Shift+W', danger: true, run: () => void ctrl.closeFocusedPane() },
+    );
+    this.dialogs.showMenu(x, y, items);
+  }
+
+  showWorkspaceMenu(x: number, y: number): void {
+    const { ctrl } = this;
+    const ws = ctrl.store.ws;
+    if (!ws) return;
+    this.dialogs.showMenu(x, y, [
+      { label: translate('menu.newWorkspace'), run: () => void ctrl.addWorkspaceInteractive() },
+      { label: translate('menu.editWorkspace'), run: () => void ctrl.editWorkspaceInteractive(ws.id) },
+      { label: translate('menu.newTab'), hint: 'Ctrl+Shift+T', run: () => void ctrl.addTab() },
+      { label: '-' },
+      {
+        label: translate('menu.deleteWorkspace'),
+        danger: true,
+        disabled: ctrl.store.state.config.workspaces.length <= 1,
+        run: () => void ctrl.removeWorkspaceInteractive(ws.id),
+      },
+    ]);
+  }
+
+  onWindowResize(): void {
+    for (const id of this.ctrl.store.paneIdsInActiveTab) this.ctrl.pool.scheduleFit(id, WINDOW_RESIZE_FIT_DELAY_MS);
+  }
+
+  onPaneResizeEvent(event: Event): void {
+    const id = (event as CustomEvent<{ id?: unknown } | null>).detail?.id;
+    if (typeof id === 'string') this.ctrl.pool.scheduleFit(id, 0);
+  }
+
+  /** Keeps drops, the browser's own menus and middle-click pastes away from the page. */
+  installTerminalGuard(): void {
+    const cancel = (e: Event) => e.preventDefault();
+    window.addEventListener('dragover', cancel);
+    window.addEventListener('drop', cancel);
+    window.addEventListener('contextmenu', (e) => {
+      if (!closest(e.target, '.stage')) e.preventDefault();
+    });
+    window.addEventListener('auxclick', (e) => {
+      if (e.button !== MIDDLE_BUTTON || !closest(e.target, '.pane')) return;
+      e.preventDefault();
+      void this.ctrl.pasteClipboard();
+    });
+  }
+
+  private changeSettings(partial: Partial<Settings>): void {
+    const { ctrl } = this;
+    const { store } = ctrl;
+    const before = store.settings;
+    store.updateSettings(partial);
+    const after = store.settings;
+    ctrl.applyTheme();
+    if (after.locale !== before.locale) applyLocaleSetting(after.locale);
+    if (CELL_SETTINGS.some((k) => after[k] !== before[k])) requestAnimationFrame(() => ctrl.pool.refitAll());
+    if (after.scrollback !== before.scrollback) ctrl.applyScrollback(after.scrollback);
+    void store.flushSave();
+    this.queueRender();
+  }
+
+  private async resetSettings(): Promise<void> {
+    const { ctrl } = this;
+    const { store } = ctrl;
+    const confirmed = await ctrl.confirm({
+      title: translate('confirm.resetTitle'),
+      body: translate('confirm.resetBody'),
+      confirmText: translate('confirm.resetOk'),
+      danger: true,
+    });
+    if (!confirmed) return;
+    store.resetSettings();
+    applyLocaleSetting(defaultSettings().locale);
+    ctrl.applyTheme();
+    ctrl.pool.refitAll();
+    void store.flushSave();
+    this.queueRender();
+    store.toast('success', translate('toast.resetDone'));
+  }
+
+  private async pickShell(): Promise<void> {
+    const { store } = this.ctrl;
+    const answer = await this.ctrl.prompt({
+      title: translate('prompt.customShellTitle'),
+      label: translate('prompt.customShellLabel'),
+      value: store.settings.defaultShell,
+      placeholder: translate('prompt.customShellPh'),
+    });
+    if (!answer) return;
+    store.updateSettings({ defaultShell: answer.value.trim() });
+    void store.flushSave();
+    this.queueRender();
+  }
+
+  private async pickDefaultCwd(set: (path: string) => void, current: string): Promise<void> {
+    const path = await this.ctrl.pickDirectory(current);
+    if (path === null) return;
+    set(path);
+    // The view's setter reports the folder through onChange; this covers a setter that did not.
+    if (this.ctrl.store.settings.defaultCwd !== path) {
+      this.ctrl.store.updateSettings({ defaultCwd: path });
+      void this.ctrl.store.flushSave();
+    }
+    this.queueRender();
+  }
+}
+
+function closest(target: EventTarget | null, selector: string): Element | null {
+  return target instanceof Element ? target.closest(selector) : null;
+}
+
+/** What the page shows in place of the interface when its start fails. */
+export function showBootFailure(failure: unknown): void {
+  const text = failure instanceof Error ? `${failure.message}\n${failure.stack ?? ''}` : String(failure);
+  const block = el('pre', { style: 'padding:24px;color:#d2604f;font:12px/1.6 monospace;white-space:pre-wrap;margin:0' }, [
+    `塔维启动失败\n\n${text}`,
+  ]);
+  (document.getElementById('app') ?? document.body).replaceChildren(block);
+  console.error('[tarnwick]', failure);
+}
+
+export interface DebugHandle {
+  app: FrontEndApp;
+  /** Whether the configuration has been loaded. */
+  ready(): boolean;
+}
+
+declare global {
+  interface Window {
+    __tarnwick?: DebugHandle;
+  }
+}
+
+/** Starts the page once, logs later failures and sets the debug handle. */
+export function boot(app: FrontEndApp = new FrontEndApp()): FrontEndApp {
+  app.start().catch(showBootFailure);
+  window.addEventListener('error', (e) => console.error('[tarnwick]', e.error ?? e.message));
+  window.addEventListener('unhandledrejection', (e) => console.error('[tarnwick] unhandled rejection', e.reason));
+  window.__tarnwick = { app, ready: () => app.ctrl.store.state.loaded };
+  return app;
+}
