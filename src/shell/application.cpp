@@ -1,6 +1,8 @@
 #include "shell/application.hpp"
 
 #include "common/json_text.hpp"
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/assets.hpp"
 #include "shell/event_queue.hpp"
@@ -299,16 +301,12 @@ Result<Application> AppBuilder::build(AppContext context) && {
     shell->app = std::make_shared<App>(generated.product, shell->events);
     shell->invoke_key = new_invoke_key();
     shell->scripts.bridge = bridge_script(shell->invoke_key);
-    if (const char* path = g_getenv(test_script_variable); path != nullptr && *path != '\0') {
-        gchar* source = nullptr;
-        GError* error = nullptr;
-        if (!g_file_get_contents(path, &source, nullptr, &error)) {
-            std::string reason = error->message;
-            g_error_free(error);
-            return make_error("cannot read the test script: " + reason);
+    if (const auto path = platform::env_var(test_script_variable); path && !path->empty()) {
+        auto source = platform::read_file(*path);
+        if (!source) {
+            return make_error("cannot read the test script: " + source.error());
         }
-        shell->scripts.test_script = source;
-        g_free(source);
+        shell->scripts.test_script = std::move(*source);
     }
     shell->web_context = adopt(webkit_web_context_new());
     register_asset_scheme(shell->web_context.get(), shell->context);

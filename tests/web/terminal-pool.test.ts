@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 
 import { defaultSettings } from '../../web/src/model/config';
@@ -10,16 +11,6 @@ import {
   manualFrames,
   sizedMount,
 } from './support/fake-xterm';
-
-// Mocked by path: the package resolves from web/, not from the tests folder.
-vi.mock('../../web/node_modules/@xterm/xterm', async () => ({ Terminal: (await import('./support/fake-xterm')).FakeTerminal }));
-vi.mock('../../web/node_modules/@xterm/addon-fit', async () => ({ FitAddon: (await import('./support/fake-xterm')).FakeFitAddon }));
-vi.mock('../../web/node_modules/@xterm/addon-unicode11', async () => ({
-  Unicode11Addon: (await import('./support/fake-xterm')).FakeUnicode11Addon,
-}));
-vi.mock('../../web/node_modules/@xterm/addon-web-links', async () => ({
-  WebLinksAddon: (await import('./support/fake-xterm')).FakeWebLinksAddon,
-}));
 
 const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
 const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import '../support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { Controller } from '../../../web/src/controller';
@@ -7,16 +8,6 @@ import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '..
 import { Store } from '../../../web/src/store';
 import { FakeTerminal, sizedMount } from '../support/fake-xterm';
 import { fakeBackend, type FakeBackend } from '../support/fake-backend';
-
-// Mocked by path: the packages resolve from web/, not from the tests folder.
-vi.mock('../../../web/node_modules/@xterm/xterm', async () => ({ Terminal: (await import('../support/fake-xterm')).FakeTerminal }));
-vi.mock('../../../web/node_modules/@xterm/addon-fit', async () => ({ FitAddon: (await import('../support/fake-xterm')).FakeFitAddon }));
-vi.mock('../../../web/node_modules/@xterm/addon-unicode11', async () => ({
-  Unicode11Addon: (await import('../support/fake-xterm')).FakeUnicode11Addon,
-}));
-vi.mock('../../../web/node_modules/@xterm/addon-web-links', async () => ({
-  WebLinksAddon: (await import('../support/fake-xterm')).FakeWebLinksAddon,
-}));
 
 const pane = (id: string, cwd: string | null = null): LayoutNode => ({ type: 'pane', id, cwd });
 const hsplit = (a: LayoutNode, b: LayoutNode): LayoutNode => ({ type: 'split', direction: 'horizontal', ratio: 0.5, children: [a, b] });
