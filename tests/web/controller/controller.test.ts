@@ -135,6 +135,23 @@ describe('sessions', () => {
     expect(runtime('p1')).toBeUndefined();
   });
 
+  it('ends the session of a pane closed while its shell was starting', async () => {
+    await start([workspaceWith(hsplit(pane('p1'), pane('p2')), 'p1')]);
+    await ctrl.mountPane('p1');
+    let answer: () => void = () => {};
+    backend.spawn.mockImplementationOnce(
+      (o) => new Promise((resolve) => (answer = () => resolve({ id: o.id, pid: 2, shell: 'bash', cwd: '/x', cwdFallback: false, requestedCwd: null }))),
+    );
+    const mounting = ctrl.mountPane('p2');
+    ctrl.store.setFocus('p2');
+    await ctrl.closeFocusedPane();
+    expect(backend.killed).toEqual([]);
+    answer();
+    await mounting;
+    expect(backend.killed).toEqual(['p2']);
+    expect(ctrl.liveSessions.has('p2')).toBe(false);
+  });
+
   it('sends pty_kill on close only while the pane counts as live', async () => {
     await start([workspaceWith(hsplit(pane('p1'), pane('p2')), 'p1')]);
     await ctrl.mountPane('p1');

@@ -19,6 +19,7 @@ describe('sanitizeTitle', () => {
     ['htop.exe --tree', 'htop.exe --tree'],
     ['x'.repeat(120), 'x'.repeat(120)],
     ['x'.repeat(200), `${'x'.repeat(119)}…`],
+    [`${'x'.repeat(118)}😀${'x'.repeat(10)}`, `${'x'.repeat(118)}…`], // no half of the emoji's pair
   ])('%j gives %j', (input, expected) => {
     expect(sanitizeTitle(input)).toBe(expected);
   });

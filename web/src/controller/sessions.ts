@@ -3,7 +3,7 @@
 // follows their working directories.
 import type { Backend, SpawnOptions } from '../backend/types';
 import { translate } from '../i18n';
-import { isPane, nodeAt, pathTo } from '../model/layout';
+import { isPane, nodeAt, paneIds, pathTo } from '../model/layout';
 import { Store } from '../store';
 import { createTerminalPool, type TerminalPool } from '../terminal-pool';
 import { applyChrome, resolveTheme, themeForSpawn } from '../theme';
@@ -137,6 +137,11 @@ export class SessionController {
     };
     try {
       const reply = await this.backend.spawn(options);
+      if (!this.paneInConfig(paneId)) {
+        // Closed while its shell was starting: nothing would ever end this session but the window.
+        await this.backend.kill(paneId).catch(() => {});
+        return;
+      }
       this.liveSessions.add(paneId);
       this.sessionNumber.set(paneId, (this.sessionNumber.get(paneId) ?? 0) + 1);
       this.store.setPaneRuntime(paneId, {
@@ -174,6 +179,10 @@ export class SessionController {
     } catch {
       // the host may have dropped the session already; the pane is released either way
     }
+  }
+
+  private paneInConfig(paneId: string): boolean {
+    return this.store.state.config.workspaces.some((ws) => ws.tabs.some((tab) => paneIds(tab.layout).includes(paneId)));
   }
 
   paneCwd(paneId: string): string | null {

@@ -40,7 +40,11 @@ export function sanitizeTitle(text: string): string | null {
   if (/^[A-Za-z]:[/\\]/.test(title) || title.startsWith('\\\\') || title.startsWith('/')) return null;
   const program = /^([A-Za-z0-9_.-]+)\.(?:exe|com)$/i.exec(title);
   if (program) return friendlyShellName(program[1].toLowerCase());
-  return title.length > MAX_TITLE_UNITS ? `${title.slice(0, MAX_TITLE_UNITS - 1)}…` : title;
+  if (title.length <= MAX_TITLE_UNITS) return title;
+  // Never keep half of a surrogate pair: it would show as a broken character.
+  let end = MAX_TITLE_UNITS - 1;
+  if (/[\uD800-\uDBFF]/.test(title[end - 1])) end -= 1;
+  return `${title.slice(0, end)}…`;
 }
 
 /** Resolves in the second animation frame from now, once new elements have been laid out. */
