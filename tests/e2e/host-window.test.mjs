@@ -260,17 +260,35 @@ test('zoom keys reach the page and do not zoom', async () => {
   }
 });
 
-/** Focuses the newest window of the program (a dialog over the main window) and presses a key. */
+/** The program's visible windows, oldest first. */
+async function visibleWindows() {
+  const out = await host.x('xdotool', ['search', '--pid', String(host.pid), '--onlyvisible']).catch(() => '');
+  return out.trim().split('\n').filter(Boolean);
+}
+
+/**
+ * Waits for a dialog to map beside the main window (it maps some time after the call, longer on a
+ * loaded machine), focuses it and presses a key; then waits for it to go away again.
+ */
 async function answerDialog(key) {
-  const ids = (await host.x('xdotool', ['search', '--pid', String(host.pid), '--onlyvisible'])).trim().split('\n');
+  let ids = [];
+  for (const deadline = Date.now() + 10000; Date.now() < deadline; ) {
+    ids = await visibleWindows();
+    if (ids.length === 2) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   assert.equal(ids.length, 2, 'a dialog beside the main window');
+  await new Promise((resolve) => setTimeout(resolve, 150)); // let it take its first focus
   await host.x('xdotool', ['windowfocus', '--sync', ids.at(-1)]);
   await host.x('xdotool', ['key', key]);
+  for (const deadline = Date.now() + 10000; Date.now() < deadline; ) {
+    if ((await visibleWindows()).length === 1) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 
 test('the dialog plug-in picks a folder in a native chooser that starts at the given path', async () => {
   await host.next((r) => r.step === 'picker-open', 5000);
-  await new Promise((resolve) => setTimeout(resolve, 300)); // the chooser maps after the call
   await answerDialog('Return');
   const { picked } = await host.next((r) => r.step === 'picked', 5000);
   assert.deepEqual(picked, { ok: path.join(tools, 'pick') });
@@ -278,13 +296,10 @@ test('the dialog plug-in picks a folder in a native chooser that starts at the g
 
 test("the page's confirm and alert become native message boxes", async () => {
   await host.next((r) => r.step === 'confirm-open', 5000);
-  await new Promise((resolve) => setTimeout(resolve, 300));
   await answerDialog('Return');
   assert.equal((await host.next((r) => r.step === 'confirm-first', 5000)).confirmed, true);
-  await new Promise((resolve) => setTimeout(resolve, 300));
   await answerDialog('Escape');
   assert.equal((await host.next((r) => r.step === 'confirm-second', 5000)).confirmed, false);
-  await new Promise((resolve) => setTimeout(resolve, 300));
   await answerDialog('Return');
   await host.next((r) => r.step === 'alert-closed', 5000);
 });
@@ -293,6 +308,7 @@ test('closing the window kills the sessions and ends the process with exit code 
   const shellPid = (await step('session')).spawned.ok.pid;
   assert.equal(await processRunning(shellPid), true);
   await host.close();
-  assert.deepEqual(await host.exited, { code: 0, signal: null });
+  const gaveUp = new Promise((resolve) => setTimeout(() => resolve('still running 20 s after the close'), 20000));
+  assert.deepEqual(await Promise.race([host.exited, gaveUp]), { code: 0, signal: null });
   assert.equal(await processRunning(shellPid), false);
 });
