@@ -1,20 +1,11 @@
 // The page in browser-preview mode: a pane's terminal shows the simulated shell, takes typed
 // commands and draws heavy output to the end.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, openPage, serveDist } from './lib/browser.mjs';
+import { openPage, servedBrowser } from './lib/browser.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBrowser();
 
 /** The visible rows of the first terminal, with the renderer's non-breaking spaces as blanks. */
 const screenText = (page) =>
@@ -32,7 +23,7 @@ async function waitForScreen(page, pattern) {
 }
 
 test('a pane runs the simulated shell: prompt, help, and flood 20000 drawn to its last line', async () => {
-  const { page, errors } = await openPage(browser.context, server.url);
+  const { page, errors } = await openPage(served.browser.context, served.server.url);
   await waitForScreen(page, /PS preview> /);
   assert.match(await screenText(page), /塔维模拟终端/);
 
