@@ -1,12 +1,12 @@
 #include "lib/dispatcher.hpp"
 
 #include "common/json_text.hpp"
+#include "common/text.hpp"
 #include "config/defaults.hpp"
 #include "config/json_read.hpp"
 #include "config/load.hpp"
 #include "config/read.hpp"
 #include "config/save.hpp"
-#include "common/text.hpp"
 #include "lib/app_state.hpp"
 #include "lib/pane_process_info.hpp"
 #include "lib/spawn_options.hpp"
@@ -166,7 +166,10 @@ void run_pty_write(Invocation& invocation, AppState& state) {
     if (failed(invocation, data)) {
         return;
     }
-    answer(invocation, pty::write_session(state.sessions, *id, *data));
+    // A write that must wait for room is answered later, from the session's writer thread.
+    auto call = std::make_shared<Invocation>(std::move(invocation));
+    pty::write_session(state.sessions, *id, std::move(*data),
+                       [call](Result<void> written) { answer(*call, std::move(written)); });
 }
 
 void run_pty_spawn(Invocation& invocation, AppState& state) {

@@ -17,9 +17,13 @@ namespace tarnwick::host {
 struct HeadlessHost::Output final : shell::EventTarget {
     explicit Output(std::function<void(std::string_view)> write) : write_line(std::move(write)) {}
 
+    /// A reply; one that comes after the host has finished (a write answered late by its
+    /// session's writer thread) is dropped, as events are.
     void write(std::string_view line) {
         std::scoped_lock lock(mutex);
-        write_line(line);
+        if (!closed) {
+            write_line(line);
+        }
     }
 
     Result<void> send(std::string_view event, std::string payload_json) override {

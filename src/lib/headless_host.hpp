@@ -15,14 +15,16 @@ namespace tarnwick::host {
 class HeadlessHost {
   public:
     /// `write_line` receives every output line without its line break: replies on the calling
-    /// thread, events on the sessions' threads; calls never overlap. The setup hook runs here.
+    /// thread (a write that must wait for room in its terminal is answered later, on the session's
+    /// writer thread), events on the sessions' threads; calls never overlap. The setup hook runs
+    /// here.
     explicit HeadlessHost(std::function<void(std::string_view line)> write_line);
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
     /// Ends every session, as the window's destroyed event does (see finish).
     ~HeadlessHost();
 
-    /// Runs one request, `{"cmd": "...", "args": {...}}`, and writes its reply line:
+    /// Runs one request, `{"cmd": "...", "args": {...}}`, and writes its reply line (see above):
     /// `{"ok": <reply>}` or `{"err": "<error text>"}`. A blank line is ignored.
     void handle(std::string_view request);
 

@@ -89,16 +89,22 @@ class PtyReader {
 /// The terminal's input: what is written here reaches the child as typed input.
 class PtyWriter {
   public:
-    /// Writes every byte, as many writes as it takes; blocks while the terminal's input is full.
+    /// Writes what the terminal takes now, without waiting; gives the number of bytes written,
+    /// 0 when its input is full.
+    Result<std::size_t> write_some(std::string_view bytes);
+    /// Writes every byte, as many writes as it takes, waiting while the terminal's input is full.
+    /// Fails once the controlling side has been dropped, or while the input is full and nothing
+    /// holds the spawning side any more (nothing will ever read it).
     Result<void> write_all(std::string_view bytes);
     /// Writes go straight to the terminal, so there is nothing to flush; kept so callers can ask.
     Result<void> flush();
 
   private:
     friend class PtyMaster;
-    explicit PtyWriter(UniqueFd fd) : fd_(std::move(fd)) {}
+    PtyWriter(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown);
 
     UniqueFd fd_;
+    std::shared_ptr<detail::PtyShutdown> shutdown_;
 };
 
 /// The spawning side of a terminal: the child's controlling terminal.

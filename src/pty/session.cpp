@@ -17,19 +17,15 @@ std::size_t session_count(SessionTable& table) {
     return table.sessions.size();
 }
 
-Result<void> write_session(SessionTable& table, std::string_view id, std::string_view data) {
-    std::scoped_lock lock(table.mutex);
+void write_session(SessionTable& table, std::string_view id, std::string data, WriteDone done) {
+    std::unique_lock lock(table.mutex);
     const auto it = table.sessions.find(id);
     if (it == table.sessions.end()) {
-        return unknown_session(id);
+        lock.unlock();
+        done(unknown_session(id));
+        return;
     }
-    if (auto written = it->second.writer.write_all(data); !written) {
-        return make_error("写入 PTY 失败: " + std::move(written).error());
-    }
-    if (auto flushed = it->second.writer.flush(); !flushed) {
-        return make_error("刷新 PTY 失败: " + std::move(flushed).error());
-    }
-    return {};
+    it->second.writer.write(std::move(data), std::move(done));
 }
 
 Result<void> resize_session(SessionTable& table, std::string_view id, std::uint16_t cols,

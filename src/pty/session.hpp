@@ -5,6 +5,7 @@
 #include "common/result.hpp"
 #include "platform/pty.hpp"
 #include "pty/event_sink.hpp"
+#include "pty/input.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ struct Session {
     // Declared in reverse, since members are released last-declared first: the terminal goes
     // first, then its input, then the process handle.
     platform::PtyChild child;
-    platform::PtyWriter writer;
+    SessionInput writer;
     platform::PtyMaster master;
 };
 
@@ -94,8 +95,10 @@ SpawnPlan plan_spawn(const SpawnOptions& options);
 /// which emit its output to `sink`.
 Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink, SpawnOptions options);
 
-/// Writes `data` unchanged to the session's input.
-Result<void> write_session(SessionTable& table, std::string_view id, std::string_view data);
+/// Writes `data` unchanged to the session's input, after every earlier write to it, and tells
+/// `done` the outcome (see WriteDone: at once for a write the terminal takes, later for one that
+/// must wait for room). An unknown id is told at once.
+void write_session(SessionTable& table, std::string_view id, std::string data, WriteDone done);
 
 /// Resizes the session's terminal; 0 is raised to 1.
 Result<void> resize_session(SessionTable& table, std::string_view id, std::uint16_t cols, std::uint16_t rows);

@@ -2,14 +2,12 @@
 #include "common/text.hpp"
 #include "lib/shell_discovery.hpp"
 #include "platform/file_info.hpp"
-#include "platform/thread_name.hpp"
 #include "pty/channel.hpp"
+#include "pty/named_thread.hpp"
 #include "pty/output.hpp"
 #include "pty/session.hpp"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace tarnwick::pty {
 
@@ -27,22 +25,6 @@ bool names_powershell(std::string_view shell) {
 std::string colorfgbg(const std::optional<std::string>& theme) {
     const bool light = theme && (*theme == "tarn-light" || *theme == "system:light");
     return light ? "0;15" : "15;0";
-}
-
-/// Starts `body(args...)` on a new thread of its own named `name`, never joined. When the
-/// thread cannot be started, the arguments are released instead.
-template <class Body, class... Args>
-void start_named_thread(std::string name, Body body, Args&&... args) {
-    try {
-        std::thread(
-            [body](std::string thread_name, std::decay_t<Args>... values) {
-                platform::set_current_thread_name(thread_name);
-                body(std::move(values)...);
-            },
-            std::move(name), std::forward<Args>(args)...)
-            .detach();
-    } catch (const std::system_error&) {
-    }
 }
 
 } // namespace
@@ -110,8 +92,10 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
         std::scoped_lock lock(table.mutex);
         // A session already under this id is dropped here, under the lock, without being killed.
         [[maybe_unused]] auto replaced = table.sessions.extract(options.id);
-        table.sessions.emplace(
-            options.id, Session{std::move(child).value(), std::move(writer).value(), std::move(master)});
+        table.sessions.emplace(options.id,
+                               Session{std::move(child).value(),
+                                       SessionInput(std::move(writer).value(), "pty-write-" + options.id),
+                                       std::move(master)});
     }
 
     auto [sender, receiver] = make_channel();

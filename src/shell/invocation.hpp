@@ -13,7 +13,7 @@
 
 namespace tarnwick::shell {
 
-/// Delivers the one answer of an invocation to whoever asked.
+/// Delivers the one answer of an invocation to whoever asked; it may be given on any thread.
 class Responder {
   public:
     virtual ~Responder() = default;
@@ -24,7 +24,8 @@ class Responder {
 };
 
 /// A command call. Answered at most once; an invocation dropped unanswered rejects itself, so the
-/// page never waits for ever.
+/// page never waits for ever. A command may move it elsewhere and answer it later, on another
+/// thread.
 class Invocation {
   public:
     Invocation(std::string command, nlohmann::json args, std::shared_ptr<App> app,

@@ -8,26 +8,47 @@
 namespace tarnwick::shell {
 namespace {
 
-/// Answers a bridge message through the reply object the web view handed over.
+/// Answers a bridge message through the reply object the web view handed over. The answer may be
+/// given on any thread: it reaches the web view on the main loop.
 class PageResponder final : public Responder {
   public:
     PageResponder(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-    PageResponder(const PageResponder&) = delete;
-    PageResponder& operator=(const PageResponder&) = delete;
-    ~PageResponder() override { webkit_script_message_reply_unref(reply_); }
+        : answer_(std::make_unique<Answer>(reply, context)) {}
 
     void resolve(std::string reply_json) override { send(reply_ok(reply_json)); }
     void reject(std::string message) override { send(reply_err(message)); }
 
   private:
-    void send(const std::string& text) {
-        const auto value = adopt(jsc_value_new_string(context_.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply_, value.get());
+    struct Answer {
+        Answer(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
+            : reply(webkit_script_message_reply_ref(message_reply)), context(retain(js_context)) {}
+        Answer(const Answer&) = delete;
+        Answer& operator=(const Answer&) = delete;
+        ~Answer() { webkit_script_message_reply_unref(reply); }
+
+        WebKitScriptMessageReply* reply;
+        GObjectPtr<JSCContext> context;
+        std::string text;
+    };
+
+    void send(std::string text) {
+        if (!answer_) {
+            return;
+        }
+        answer_->text = std::move(text);
+        // Called at once when this is the main thread, otherwise queued to it.
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &PageResponder::deliver,
+                                   hand_over(std::move(answer_)), release_owned<Answer>);
     }
 
-    WebKitScriptMessageReply* reply_;
-    GObjectPtr<JSCContext> context_;
+    static gboolean deliver(gpointer data) {
+        const Answer& answer = *static_cast<Answer*>(data);
+        const auto value = adopt(jsc_value_new_string(answer.context.get(), answer.text.c_str()));
+        webkit_script_message_reply_return_value(answer.reply, value.get());
+        return G_SOURCE_REMOVE;
+    }
+
+    std::unique_ptr<Answer> answer_;
 };
 
 void add_user_script(WebKitUserContentManager* content, const std::string& source) {

@@ -256,26 +256,58 @@ Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
 
 // ---- PtyWriter ----
 
-Result<void> PtyWriter::write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+PtyWriter::PtyWriter(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown)
+    : fd_(std::move(fd)), shutdown_(std::move(shutdown)) {}
+
+Result<std::size_t> PtyWriter::write_some(std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd_.get(), bytes.data() + written, bytes.size() - written);
         if (n >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+            written += static_cast<std::size_t>(n);
             continue;
         }
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EAGAIN) {
-            return errno_error();
+        if (errno == EAGAIN) {
+            break;
         }
-        // The descriptor is shared with the non-blocking reader: wait here for room instead.
-        pollfd fd = {fd_.get(), POLLOUT, 0};
-        if (::poll(&fd, 1, -1) < 0 && errno != EINTR) {
-            return errno_error();
-        }
+        return errno_error();
     }
-    return {};
+    return written;
+}
+
+Result<void> PtyWriter::write_all(std::string_view bytes) {
+    bool hung_up = false;
+    while (true) {
+        if (shutdown_->closed.load(std::memory_order_acquire)) {
+            return make_error("the terminal has been closed");
+        }
+        auto written = write_some(bytes);
+        if (!written) {
+            return make_error(std::move(written).error());
+        }
+        bytes.remove_prefix(*written);
+        if (bytes.empty()) {
+            return {};
+        }
+        // Without a spawning side the terminal keeps reporting room that nothing ever makes:
+        // waiting again would spin for ever.
+        if (hung_up && *written == 0) {
+            return make_error(system_message(EIO));
+        }
+        // The descriptor is shared with the non-blocking reader: wait here for room, or for the
+        // controlling side to go.
+        pollfd fds[2] = {{fd_.get(), POLLOUT, 0}, {shutdown_->event.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno_error();
+        }
+        hung_up = (fds[0].revents & POLLHUP) != 0;
+    }
 }
 
 Result<void> PtyWriter::flush() {
@@ -421,7 +453,7 @@ Result<PtyWriter> PtyMaster::take_writer() {
         return errno_error();
     }
     writer_taken_ = true;
-    return PtyWriter(std::move(copy));
+    return PtyWriter(std::move(copy), shutdown_);
 }
 
 Result<void> PtyMaster::resize(PtySize size) {

@@ -205,6 +205,36 @@ TEST(Dispatcher, SessionCommandsKeepTheProcessIdsAndCountEndedSessionsUntilKille
     EXPECT_EQ(pid_of("p1"), std::nullopt);
 }
 
+TEST(Dispatcher, APasteIntoAProgramThatDoesNotReadIsAnsweredLaterAndHoldsUpNothing) {
+    HostFixture host;
+    host.ok("pty_spawn",
+            {{"options", {{"id", "stuck"}, {"shell", "/bin/sh"}, {"args", {"-c", "exec sleep 600"}}}}});
+    host.ok("pty_spawn", {{"options", {{"id", "other"}, {"shell", "/bin/sh"}}}});
+    std::string paste;
+    while (paste.size() < (1u << 20)) {
+        paste += "a pasted line that nothing reads ......................................\n";
+    }
+    const std::size_t before = host.replies().size();
+    host.host().handle(json({{"cmd", "pty_write"}, {"args", {{"id", "stuck"}, {"data", paste}}}}).dump());
+    EXPECT_EQ(host.replies().size(), before) << "answered once the terminal has taken it all";
+
+    // Meanwhile every other command is answered, and the other shell runs.
+    EXPECT_EQ(host.ok("pty_count"), 2);
+    EXPECT_EQ(host.ok("pty_write", {{"id", "other"}, {"data", "echo sum=$((40+2))\n"}}), nullptr);
+    EXPECT_TRUE(host.wait_for_output("other", "sum=42"));
+
+    // Killing the session ends the wait: the paste is answered with the write's error.
+    host.host().handle(json({{"cmd", "pty_kill"}, {"args", {{"id", "stuck"}}}}).dump());
+    ASSERT_TRUE(HostFixture::eventually([&] { return host.replies().size() == before + 4; }));
+    const auto replies = host.replies();
+    std::vector<json> late(replies.begin() + static_cast<std::ptrdiff_t>(before) + 2, replies.end());
+    const auto killed = std::find(late.begin(), late.end(), json({{"ok", nullptr}}));
+    ASSERT_NE(killed, late.end()) << json(late).dump();
+    late.erase(killed);
+    ASSERT_TRUE(late[0].contains("err")) << late[0].dump();
+    EXPECT_TRUE(late[0]["err"].get<std::string>().starts_with("写入 PTY 失败: ")) << late[0].dump();
+}
+
 TEST(Dispatcher, OpenUrlChecksTheSchemeAndHandsTheAddressOnUnchanged) {
     TempDir tools;
     std::filesystem::create_directory(tools.path() / "bin");

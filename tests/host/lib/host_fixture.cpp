@@ -69,6 +69,11 @@ std::vector<nlohmann::json> HostFixture::events() const {
     return events_;
 }
 
+std::vector<nlohmann::json> HostFixture::replies() const {
+    std::scoped_lock lock(mutex_);
+    return replies_;
+}
+
 std::vector<std::string> HostFixture::lines() const {
     std::scoped_lock lock(mutex_);
     return lines_;

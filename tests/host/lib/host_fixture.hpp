@@ -65,8 +65,9 @@ class HostFixture {
     static bool eventually(const std::function<bool()>& condition,
                            std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-    /// Every event line, parsed; every output line as written.
+    /// Every event line, parsed; every reply line, parsed; every output line as written.
     std::vector<nlohmann::json> events() const;
+    std::vector<nlohmann::json> replies() const;
     std::vector<std::string> lines() const;
 
     host::HeadlessHost& host() { return *host_; }

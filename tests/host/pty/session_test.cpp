@@ -1,10 +1,12 @@
 #include "discovery/test_support.hpp"
+#include "platform/fs.hpp"
 #include "pty/session.hpp"
 #include "recording_sink.hpp"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -27,6 +29,14 @@ SpawnOptions shell_script(std::string id, std::string shell, std::string script)
 
 SpawnOptions sh(std::string id, std::string script) {
     return shell_script(std::move(id), "/bin/sh", std::move(script));
+}
+
+/// Writes and waits for the outcome.
+tarnwick::Result<void> write_now(SessionTable& table, std::string_view id, std::string data) {
+    std::promise<tarnwick::Result<void>> outcome;
+    write_session(table, id, std::move(data),
+                  [&](tarnwick::Result<void> r) { outcome.set_value(std::move(r)); });
+    return outcome.get_future().get();
 }
 
 bool process_gone(std::uint32_t pid) {
@@ -82,7 +92,7 @@ TEST_F(Sessions, ALoneCarriageReturnReachesTheShellAsOneByte) {
         "p1", "bash",
         "stty raw -echo min 255 time 3; echo READY; dd bs=64 count=1 2>/dev/null | od -An -tx1"));
     ASSERT_TRUE(sink->wait_for_output("p1", "READY\n"));
-    ASSERT_TRUE(write_session(table, "p1", "\r"));
+    ASSERT_TRUE(write_now(table, "p1", "\r"));
     ASSERT_TRUE(sink->wait_for_exit("p1"));
     const std::string out = sink->output("p1");
     EXPECT_EQ(out.substr(out.find("READY\n") + 6), " 0d\n");
@@ -105,10 +115,10 @@ TEST_F(Sessions, SizesOfZeroAreRaisedToOne) {
     };
     ASSERT_TRUE(eventually([&] { return sizes().size() == 1; }));
     ASSERT_TRUE(resize_session(table, "p1", 120, 40));
-    ASSERT_TRUE(write_session(table, "p1", "\n"));
+    ASSERT_TRUE(write_now(table, "p1", "\n"));
     ASSERT_TRUE(eventually([&] { return sizes().size() == 2; }));
     ASSERT_TRUE(resize_session(table, "p1", 0, 0));
-    ASSERT_TRUE(write_session(table, "p1", "\n"));
+    ASSERT_TRUE(write_now(table, "p1", "\n"));
     ASSERT_TRUE(eventually([&] { return sizes().size() == 3; }));
     EXPECT_EQ(sizes(), (std::vector<std::string>{"1 1", "40 120", "1 1"}));
 }
@@ -126,7 +136,7 @@ TEST_F(Sessions, KillReturnsAfterTheShellHasEndedAndOneExitFollows) {
     EXPECT_EQ(sink->exit_count("p1"), 1);
     EXPECT_EQ(sink->events().back().name, "pty:exit");
 
-    const auto write = write_session(table, "p1", "x");
+    const auto write = write_now(table, "p1", "x");
     ASSERT_FALSE(write);
     EXPECT_EQ(write.error(), "面板 p1 不存在");
 }
@@ -184,7 +194,7 @@ TEST_F(Sessions, AShellThatCannotStartFailsAndLeavesTheTableAlone) {
         EXPECT_EQ(failed.error(), message);
     }
     EXPECT_EQ(session_count(table), 1u);
-    EXPECT_TRUE(write_session(table, "p1", ""));
+    EXPECT_TRUE(write_now(table, "p1", ""));
     EXPECT_FALSE(process_gone(*running.pid));
     EXPECT_EQ(sink->exit_count("p1"), 0);
 }
@@ -277,7 +287,7 @@ TEST_F(Sessions, TheWorkingDirectoryFallsBackToHome) {
 }
 
 TEST_F(Sessions, UnknownIdsAreReportedOrIgnored) {
-    const auto write = write_session(table, "never", "x");
+    const auto write = write_now(table, "never", "x");
     ASSERT_FALSE(write);
     EXPECT_EQ(write.error(), "面板 never 不存在");
     const auto resize = resize_session(table, "never", 80, 24);
@@ -287,22 +297,94 @@ TEST_F(Sessions, UnknownIdsAreReportedOrIgnored) {
     EXPECT_EQ(session_count(table), 0u);
 }
 
+std::vector<std::string> thread_names() {
+    std::vector<std::string> found;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        found.push_back(name);
+    }
+    return found;
+}
+
+bool has_thread(const std::string& name) {
+    const auto all = thread_names();
+    return std::find(all.begin(), all.end(), name) != all.end();
+}
+
 TEST_F(Sessions, TheSessionThreadsCarryTheirNames) {
     spawn(sh("t1", "exec sleep 1000"));
-    const auto names = [] {
-        std::vector<std::string> found;
-        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-            std::string name;
-            std::getline(std::ifstream(task.path() / "comm"), name);
-            found.push_back(name);
-        }
-        return found;
-    };
-    const auto has = [&](const std::string& name) {
-        const auto all = names();
-        return std::find(all.begin(), all.end(), name) != all.end();
-    };
-    EXPECT_TRUE(eventually([&] { return has("pty-read-t1") && has("pty-pump-t1"); }));
+    EXPECT_TRUE(eventually([&] { return has_thread("pty-read-t1") && has_thread("pty-pump-t1"); }));
+}
+
+/// Collects the outcomes of writes, in the order they are told.
+struct Outcomes {
+    WriteDone operator()(std::string tag) {
+        return [this, tag](tarnwick::Result<void> r) {
+            std::scoped_lock lock(mutex);
+            told.push_back(tag + ":" + (r ? "ok" : r.error()));
+        };
+    }
+    std::vector<std::string> get() {
+        std::scoped_lock lock(mutex);
+        return told;
+    }
+    std::mutex mutex;
+    std::vector<std::string> told;
+};
+
+std::string lines_of(char letter, std::size_t bytes) {
+    std::string text;
+    for (std::size_t n = 0; text.size() < bytes; ++n) {
+        text += letter + std::to_string(n) + std::string(40, letter) + "\n";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+TEST_F(Sessions, AWriteTheProgramDoesNotReadWaitsOnItsOwnThreadAndFailsWhenKilled) {
+    spawn(sh("stuck", "exec sleep 600"));
+    spawn(sh("other", "exec cat"));
+    Outcomes outcomes;
+    // Both calls return at once: the terminal takes a few KiB, the rest waits on a thread.
+    write_session(table, "stuck", lines_of('x', 1 << 20), outcomes("paste"));
+    write_session(table, "stuck", "y", outcomes("after"));
+    EXPECT_TRUE(outcomes.get().empty());
+    EXPECT_TRUE(eventually([&] { return has_thread("pty-write-stuck"); }));
+
+    ASSERT_TRUE(write_now(table, "other", "ping\n"));
+    ASSERT_TRUE(sink->wait_for_output("other", "ping\r\nping\r\n"));
+
+    kill_session(table, "stuck");
+    ASSERT_TRUE(eventually([&] { return outcomes.get().size() == 2; }));
+    const auto told = outcomes.get();
+    EXPECT_TRUE(told[0].starts_with("paste:写入 PTY 失败: ")) << told[0];
+    EXPECT_TRUE(told[1].starts_with("after:写入 PTY 失败: ")) << told[1];
+    EXPECT_TRUE(eventually([&] { return !has_thread("pty-write-stuck"); }));
+}
+
+TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
+    const TempDir dir;
+    const auto file = dir.path() / "input";
+    const std::string a = lines_of('a', 640 * 1024);
+    const std::string b = "|between|";
+    const std::string c = lines_of('c', 640 * 1024);
+    const std::size_t total = a.size() + b.size() + c.size();
+    spawn(sh("raw", "stty raw -echo; echo READY; head -c " + std::to_string(total) + " > '" + file.string() +
+                        "'; echo DONE"));
+    ASSERT_TRUE(sink->wait_for_output("raw", "READY"));
+    Outcomes outcomes;
+    write_session(table, "raw", a, outcomes("a"));
+    write_session(table, "raw", b, outcomes("b"));
+    write_session(table, "raw", c, outcomes("c"));
+    ASSERT_TRUE(sink->wait_for_output("raw", "DONE"));
+    ASSERT_TRUE(eventually([&] { return outcomes.get().size() == 3; }));
+    EXPECT_EQ(outcomes.get(), (std::vector<std::string>{"a:ok", "b:ok", "c:ok"}));
+    const auto read = tarnwick::platform::read_file(file);
+    ASSERT_TRUE(read) << read.error();
+    const std::string& got = *read;
+    EXPECT_EQ(got.size(), total);
+    EXPECT_TRUE(got == a + b + c) << "the bytes arrived changed or out of order";
 }
 
 std::size_t entries_in(const char* dir) {
