@@ -172,6 +172,19 @@ void run_pty_write(Invocation& invocation, AppState& state) {
                        [call](Result<void> written) { answer(*call, std::move(written)); });
 }
 
+void run_pty_ack(Invocation& invocation, AppState& state) {
+    auto id = read_arg(invocation, "id", config::read_string);
+    if (failed(invocation, id)) {
+        return;
+    }
+    auto bytes = read_arg(invocation, "bytes", config::read_u32);
+    if (failed(invocation, bytes)) {
+        return;
+    }
+    pty::acknowledge_output(state.sessions, *id, *bytes);
+    invocation.resolve("null");
+}
+
 void run_pty_spawn(Invocation& invocation, AppState& state) {
     auto options = read_arg(invocation, "options", read_spawn_options);
     if (failed(invocation, options)) {
@@ -204,9 +217,10 @@ struct Command {
     WithState with_state = nullptr;
 };
 
-/// The program's commands by their exact names. The state is looked up first where a command
-/// needs it, so a missing state is reported before any argument.
-constexpr std::array<Command, 14> commands{{
+/// The program's commands by their exact names; pty_ack carries the page's acknowledgements of
+/// session output, by which the host keeps a flooding session from running far ahead of the screen. The state
+/// is looked up first where a command needs it, so a missing state is reported before any argument.
+constexpr std::array<Command, 15> commands{{
     {"open_url", run_open_url},
     {"pane_process_info", nullptr, run_pane_process_info},
     {"system_info", nullptr, run_system_info},
@@ -220,6 +234,7 @@ constexpr std::array<Command, 14> commands{{
     {"path_exists", run_path_exists},
     {"pty_write", nullptr, run_pty_write},
     {"pty_spawn", nullptr, run_pty_spawn},
+    {"pty_ack", nullptr, run_pty_ack},
     {"list_shells", run_list_shells},
 }};
 

@@ -1,5 +1,5 @@
 #pragma once
-// The command dispatcher: the program's fourteen commands, matched by name, their arguments read
+// The command dispatcher: the program's commands, matched by name, their arguments read
 // and checked, each answered exactly once.
 
 #include "shell/invocation.hpp"

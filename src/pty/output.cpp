@@ -7,13 +7,15 @@
 
 namespace tarnwick::pty {
 
-void run_pty_reader(BlockSender sender, platform::PtyReader reader) {
+void run_pty_reader(BlockSender sender, platform::PtyReader reader, std::shared_ptr<OutputCredit> credit) {
     std::vector<char> buffer(read_block_size);
     while (true) {
+        credit->wait_for_room();
         const auto n = reader.read(buffer.data(), buffer.size());
         if (!n || *n == 0) {
             return;
         }
+        credit->read(*n);
         if (!sender.send(Block(buffer.data(), *n))) {
             return;
         }

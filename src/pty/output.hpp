@@ -5,6 +5,7 @@
 
 #include "platform/pty.hpp"
 #include "pty/channel.hpp"
+#include "pty/credit.hpp"
 #include "pty/event_sink.hpp"
 
 #include <cstddef>
@@ -19,8 +20,9 @@ inline constexpr std::size_t read_block_size = 32768;
 /// A batch stops taking queued blocks once it holds this many bytes or more.
 inline constexpr std::size_t batch_limit = 524288;
 
-/// The body of the reader thread: reads until the terminal's output ends or the pump is gone.
-void run_pty_reader(BlockSender sender, platform::PtyReader reader);
+/// The body of the reader thread: reads until the terminal's output ends or the pump is gone,
+/// waiting before each read while `credit` has no room.
+void run_pty_reader(BlockSender sender, platform::PtyReader reader, std::shared_ptr<OutputCredit> credit);
 
 /// The body of the pump thread: emits the queued output of session `id` to `sink` until the
 /// channel is closed or an emit fails, then emits "pty:exit".

@@ -42,6 +42,13 @@ Result<void> resize_session(SessionTable& table, std::string_view id, std::uint1
     return {};
 }
 
+void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes) {
+    std::scoped_lock lock(table.mutex);
+    if (const auto it = table.sessions.find(id); it != table.sessions.end()) {
+        (*it->second.credit).acknowledge(bytes);
+    }
+}
+
 void kill_session(SessionTable& table, std::string_view id) {
     std::scoped_lock lock(table.mutex);
     const auto it = table.sessions.find(id);

@@ -4,6 +4,7 @@
 
 #include "common/result.hpp"
 #include "platform/pty.hpp"
+#include "pty/credit.hpp"
 #include "pty/event_sink.hpp"
 #include "pty/input.hpp"
 
@@ -20,12 +21,14 @@
 
 namespace tarnwick::pty {
 
-/// One running shell: its terminal's controlling side, the terminal's input and the process.
+/// One running shell: its terminal's controlling side, the terminal's input and the process, and
+/// how far its reading may run ahead of the page.
 struct Session {
     // Declared in reverse, since members are released last-declared first: the terminal goes
-    // first, then its input, then the process handle.
+    // first, then its output credit, its input, then the process handle.
     platform::PtyChild child;
     SessionInput writer;
+    CreditHold credit;
     platform::PtyMaster master;
 };
 
@@ -102,6 +105,10 @@ void write_session(SessionTable& table, std::string_view id, std::string data, W
 
 /// Resizes the session's terminal; 0 is raised to 1.
 Result<void> resize_session(SessionTable& table, std::string_view id, std::uint16_t cols, std::uint16_t rows);
+
+/// Tells the session that the page has taken in `bytes` more of its output (see OutputCredit).
+/// An unknown id does nothing: the session may have ended while the output was on its way.
+void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes);
 
 /// Removes the session, kills its shell and waits for it, then closes its terminal, all under
 /// the table's lock. An unknown id does nothing.

@@ -88,6 +88,7 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
         return make_error("获取 PTY 写入端失败: " + std::move(writer).error());
     }
 
+    auto credit = std::make_shared<OutputCredit>();
     {
         std::scoped_lock lock(table.mutex);
         // A session already under this id is dropped here, under the lock, without being killed.
@@ -95,12 +96,12 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
         table.sessions.emplace(options.id,
                                Session{std::move(child).value(),
                                        SessionInput(std::move(writer).value(), "pty-write-" + options.id),
-                                       std::move(master)});
+                                       CreditHold(credit), std::move(master)});
     }
 
     auto [sender, receiver] = make_channel();
-    start_named_thread("pty-read-" + options.id, run_pty_reader, std::move(sender),
-                       std::move(reader).value());
+    start_named_thread("pty-read-" + options.id, run_pty_reader, std::move(sender), std::move(reader).value(),
+                       std::move(credit));
     start_named_thread("pty-pump-" + options.id, run_pty_pump, std::move(receiver), std::move(sink),
                        std::string(options.id));
 

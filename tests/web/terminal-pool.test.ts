@@ -149,6 +149,49 @@ describe('output batching', () => {
   });
 });
 
+describe('acknowledging output to the host', () => {
+  let acks: [string, number][];
+  beforeEach(() => {
+    acks = [];
+    pool = createTerminalPool({
+      ...backend,
+      acknowledgeOutput: async (id: string, n: number) => {
+        acks.push([id, n]);
+      },
+    });
+  });
+
+  it('acknowledges each frame\'s write once the terminal has parsed it', () => {
+    const { term } = open('p1');
+    for (let i = 0; i < 3; i++) pool.write('p1', bytes(200000, i));
+    frames.runFrame();
+    frames.runFrame();
+    expect(acks).toEqual([]);
+    term.parseAll();
+    expect(acks).toEqual([
+      ['p1', 400000],
+      ['p1', 200000],
+    ]);
+  });
+
+  it('acknowledges output it drops: no live terminal, or queued and unparsed when destroyed', () => {
+    pool.write('never', bytes(10, 1));
+    const { term } = open('p1');
+    pool.write('p1', bytes(300000, 1));
+    pool.write('p1', bytes(5, 2));
+    frames.runFrame();
+    pool.write('p1', bytes(7, 3));
+    pool.dispose('p1');
+    term.parseAll(); // a parse the destroyed terminal still reports adds nothing
+    pool.write('p1', bytes(3, 4));
+    expect(acks).toEqual([
+      ['never', 10],
+      ['p1', 300012],
+      ['p1', 3],
+    ]);
+  });
+});
+
 describe('fitting and resize requests', () => {
   it.each([
     ['a mount 5 pixels wide', 5, 600],

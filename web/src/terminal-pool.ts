@@ -1,5 +1,7 @@
 // One xterm.js terminal per pane: output batched per animation frame, grid fitted to the pane's
-// mount with the size sent to the host, input routed to the pane's session.
+// mount with the size sent to the host, input routed to the pane's session. Every output byte is
+// acknowledged to the host once the terminal has parsed it (or dropped it), which is what keeps
+// a flooding session from piling up output faster than the terminal takes it in.
 import { FitAddon } from '@xterm/addon-fit';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
 import { WebLinksAddon } from '@xterm/addon-web-links';
@@ -31,6 +33,8 @@ interface Instance {
   mount: HTMLElement;
   queue: Uint8Array[];
   queued: number;
+  /** Bytes written to the terminal whose parsing has not been acknowledged yet. */
+  parsing: number;
   raf: number | null;
   resizeTimer: ReturnType<typeof setTimeout> | null;
   lastCols: number;
@@ -100,13 +104,19 @@ function joinChunks(chunks: Uint8Array[], total: number): Uint8Array {
 
 const ignore = () => {};
 
-export function createTerminalPool(backend: Pick<Backend, 'resize' | 'openUrl'>): TerminalPool {
+export function createTerminalPool(
+  backend: Pick<Backend, 'resize' | 'openUrl'> & Pick<Partial<Backend>, 'acknowledgeOutput'>,
+): TerminalPool {
   const instances = new Map<string, Instance>();
   const inputs = new Map<string, InputRoute>();
   // Each pane's resize requests run one after another; a chain object is replaced when the pane's
   // terminal is destroyed, so requests still queued on the old chain are dropped.
   const resizeChains = new Map<string, { tail: Promise<void> }>();
   let current: { settings: Settings; theme: ITheme } | null = null;
+
+  const acknowledge = (id: string, bytes: number) => {
+    if (bytes > 0) backend.acknowledgeOutput?.(id, bytes).catch(ignore);
+  };
 
   const live = (id: string): Instance | null => {
     const inst = instances.get(id);
@@ -138,7 +148,14 @@ export function createTerminalPool(backend: Pick<Backend, 'resize' | 'openUrl'>)
       total += chunk.length;
     }
     inst.queued -= total;
-    if (taken.length > 0) inst.term.write(joinChunks(taken, total));
+    if (taken.length > 0) {
+      inst.parsing += total;
+      inst.term.write(joinChunks(taken, total), () => {
+        if (inst.disposed) return; // acknowledged when it was destroyed
+        inst.parsing -= total;
+        acknowledge(inst.id, total);
+      });
+    }
     if (inst.queue.length > 0) inst.raf = requestAnimationFrame(() => flush(inst));
   };
 
@@ -174,8 +191,10 @@ export function createTerminalPool(backend: Pick<Backend, 'resize' | 'openUrl'>)
       if (inst.resizeTimer !== null) clearTimeout(inst.resizeTimer);
       inst.raf = null;
       inst.resizeTimer = null;
+      acknowledge(id, inst.queued + inst.parsing);
       inst.queue = [];
       inst.queued = 0;
+      inst.parsing = 0;
       try {
         inst.term.dispose();
       } catch {
@@ -211,6 +230,7 @@ export function createTerminalPool(backend: Pick<Backend, 'resize' | 'openUrl'>)
       mount,
       queue: [],
       queued: 0,
+      parsing: 0,
       raf: null,
       resizeTimer: null,
       lastCols: term.cols,
@@ -250,7 +270,11 @@ export function createTerminalPool(backend: Pick<Backend, 'resize' | 'openUrl'>)
     },
     write: (id, data) => {
       const inst = live(id);
-      if (!inst || data.length === 0) return;
+      if (!inst) {
+        acknowledge(id, data.length); // dropped, so taken in as far as the host is concerned
+        return;
+      }
+      if (data.length === 0) return;
       inst.queue.push(data);
       inst.queued += data.length;
       if (inst.raf === null) inst.raf = requestAnimationFrame(() => flush(inst));

@@ -19,7 +19,7 @@ using tarnwick::testing::TempDir;
 const std::vector<std::string> command_names = {
     "open_url",    "pane_process_info", "system_info", "config_path", "config_reset",
     "config_save", "config_load",       "pty_count",   "pty_kill",    "pty_resize",
-    "path_exists", "pty_write",         "pty_spawn",   "list_shells",
+    "path_exists", "pty_write",         "pty_spawn",   "list_shells", "pty_ack",
 };
 
 void write_executable(const std::string& path, const std::string& script) {
@@ -106,6 +106,10 @@ TEST(Dispatcher, MissingAndMisshapenArgumentsGiveTheShellsTextsAndChangeNothing)
          {{"id", "p1"}, {"cols", 80}, {"rows", 65536}},
          bad("rows", "pty_resize", "invalid value: integer `65536`, expected u16")},
         {"pty_spawn", json::object(), "command pty_spawn missing required key options"},
+        {"pty_ack", {{"id", "p1"}}, "command pty_ack missing required key bytes"},
+        {"pty_ack",
+         {{"id", "p1"}, {"bytes", -1}},
+         bad("bytes", "pty_ack", "invalid value: integer `-1`, expected u32")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host.err(c.command, c.args), c.error) << c.command << " " << c.args.dump();

@@ -1,14 +1,17 @@
 #include "discovery/test_support.hpp"
 #include "platform/fs.hpp"
+#include "pty/output.hpp"
 #include "pty/session.hpp"
 #include "recording_sink.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -385,6 +388,52 @@ TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
     const std::string& got = *read;
     EXPECT_EQ(got.size(), total);
     EXPECT_TRUE(got == a + b + c) << "the bytes arrived changed or out of order";
+}
+
+/// Counts the output bytes of every session, without keeping them.
+class CountingSink final : public EventSink {
+  public:
+    tarnwick::Result<void> emit(std::string_view event, std::string payload) override {
+        if (event == "pty:output") {
+            // {"id":"…","data":"<Base64>"}
+            const std::size_t start = payload.find("\"data\":\"") + 8;
+            const auto data = tarnwick::pty::testing::base64_decode(
+                std::string_view(payload).substr(start, payload.size() - 2 - start));
+            bytes_ += data.size();
+        }
+        return {};
+    }
+    std::size_t bytes() const { return bytes_; }
+
+  private:
+    std::atomic<std::size_t> bytes_ = 0;
+};
+
+/// The count once it has stopped changing for a while; 0 while it still changes.
+std::size_t settled(const CountingSink& sink) {
+    const std::size_t before = sink.bytes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return sink.bytes() == before ? before : 0;
+}
+
+TEST_F(Sessions, OnceAcknowledgedAFloodIsReadOnlyAWindowAheadOfTheAcknowledgements) {
+    auto counter = std::make_shared<CountingSink>();
+    ASSERT_TRUE(spawn_session(table, counter, sh("flood", "exec yes")));
+    acknowledge_output(table, "flood", 0);
+    std::size_t first = 0;
+    ASSERT_TRUE(eventually([&] { return (first = settled(*counter)) > 0; })) << counter->bytes();
+    EXPECT_GE(first, output_window);
+    EXPECT_LT(first, output_window + read_block_size);
+
+    acknowledge_output(table, "flood", first);
+    std::size_t second = 0;
+    ASSERT_TRUE(eventually([&] { return (second = settled(*counter)) > first; })) << counter->bytes();
+    EXPECT_GE(second, first + output_window);
+    EXPECT_LT(second, first + output_window + read_block_size);
+
+    // A reader waiting for room ends with its session.
+    kill_session(table, "flood");
+    EXPECT_TRUE(eventually([&] { return counter.use_count() == 1; }));
 }
 
 std::size_t entries_in(const char* dir) {

@@ -39,8 +39,14 @@ export class FakeTerminal {
     this.element = document.createElement('div');
     parent.appendChild(this.element);
   }
-  write(data: Uint8Array) {
+  /** Callbacks of writes not yet parsed; `parseAll` runs them, as the parser does when done. */
+  unparsed: (() => void)[] = [];
+  write(data: Uint8Array, parsed?: () => void) {
     this.writes.push(data);
+    if (parsed) this.unparsed.push(parsed);
+  }
+  parseAll() {
+    for (const done of this.unparsed.splice(0)) done();
   }
   resize(cols: number, rows: number) {
     this.cols = cols;

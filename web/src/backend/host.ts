@@ -105,6 +105,10 @@ export class HostBackend implements Backend {
     return this.listen<OutputPayload>('pty:output', ({ payload }) => listener(payload.id, base64ToBytes(payload.data)));
   }
 
+  acknowledgeOutput(id: string, bytes: number): Promise<void> {
+    return this.invoke('pty_ack', { id, bytes });
+  }
+
   onExit(listener: ExitListener): Promise<Unsubscribe> {
     return this.listen<ExitPayload>('pty:exit', ({ payload }) => listener(payload.id, payload.code ?? null));
   }

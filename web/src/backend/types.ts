@@ -76,4 +76,9 @@ export interface Backend {
   openHomepage(): Promise<void>;
   onOutput(listener: OutputListener): Promise<Unsubscribe>;
   onExit(listener: ExitListener): Promise<Unsubscribe>;
+  /**
+   * Tells the host that a pane's terminal has taken in `bytes` more of its session's output; the
+   * host holds back reading a session that runs too far ahead. Only the host adapter has it.
+   */
+  acknowledgeOutput?(id: string, bytes: number): Promise<void>;
 }

@@ -1,0 +1,57 @@
+#pragma once
+// How far a session's reading may run ahead of what the page has taken in. The page acknowledges
+// the bytes its terminal has consumed; while `output_window` bytes or more are read and not yet
+// acknowledged, the reader waits, and the program's own writes then block on the full terminal, as
+// they would on any slow terminal. That bounds what a flood can pile up between the terminal and
+// the screen. Until the first acknowledgement nothing waits: a consumer that never acknowledges
+// (the headless host, a test's sink) gets the output as fast as it comes.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace tarnwick::pty {
+
+/// Bytes read and not yet acknowledged at which the reader stops reading.
+inline constexpr std::uint64_t output_window = 1u << 20;
+
+class OutputCredit {
+  public:
+    /// Waits while the window is full, until an acknowledgement or `close` makes room.
+    void wait_for_room();
+    /// The reader has read `bytes` more.
+    void read(std::size_t bytes);
+    /// The consumer has taken in `bytes` more (more than are outstanding counts as all of them).
+    void acknowledge(std::uint64_t bytes);
+    /// Ends every wait for good: the session is going.
+    void close();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::uint64_t outstanding_ = 0;
+    bool acknowledging_ = false;
+    bool closed_ = false;
+};
+
+/// The session's hold on its credit: dropping it (with the session) closes the credit, so a
+/// reader waiting for room goes on, and finds the terminal closed.
+class CreditHold {
+  public:
+    explicit CreditHold(std::shared_ptr<OutputCredit> credit) : credit_(std::move(credit)) {}
+    CreditHold(CreditHold&&) noexcept = default;
+    CreditHold& operator=(CreditHold&&) = delete;
+    ~CreditHold() {
+        if (credit_) {
+            credit_->close();
+        }
+    }
+    OutputCredit& operator*() const { return *credit_; }
+
+  private:
+    std::shared_ptr<OutputCredit> credit_;
+};
+
+} // namespace tarnwick::pty
