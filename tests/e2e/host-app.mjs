@@ -42,6 +42,7 @@ export async function startHost({ script, env = {}, configFile } = {}) {
     await writeFile(testEnv.TARNWICK_TEST_SCRIPT, prelude + script);
   }
 
+  const startedAt = Date.now();
   const child = spawn(path.join(buildDir, 'tarnwick'), [], {
     env: { ...xvfb.env, ...testEnv, XDG_CONFIG_HOME: configHome, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -64,6 +65,8 @@ export async function startHost({ script, env = {}, configFile } = {}) {
 
   return {
     pid: child.pid,
+    /** When the program's process was started (milliseconds since the epoch). */
+    startedAt,
     dir,
     configDir,
     display: xvfb.env,

@@ -1,0 +1,80 @@
+// Start-up: from the program's process start to its first shell prompt painted in the window,
+// against a bare GTK window with a web view showing an empty page (build/bench/startup/
+// bare_webview) from its process start to that page's first frame. Both under the same Xvfb,
+// alternating, so each sees the same machine. Prints every round, the best and the median, and,
+// last, the ratio of the best times (program / bare web view).
+//   node bench/window/startup.mjs [rounds=5]
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+
+import { startHost } from '../../tests/e2e/host-app.mjs';
+import { appConfig } from '../../tests/e2e/lib/app-probe.mjs';
+import { buildDir } from '../../tests/e2e/lib/paths.mjs';
+import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
+
+const rounds = Number(process.argv[2] ?? 5);
+
+// Reports the epoch time of the frame after the first pane's cursor line first shows a prompt.
+const promptScript = `
+const at = () => performance.timeOrigin + performance.now();
+const look = () => {
+  const ctrl = window.__tarnwick?.app?.ctrl;
+  const id = ctrl?.store?.state?.focusedPaneId;
+  const term = id ? ctrl.pool.get(id) : null;
+  const buffer = term?.buffer.active;
+  const line = buffer?.getLine(buffer.baseY + buffer.cursorY)?.translateToString(true) ?? '';
+  if (/[#$] $/.test(line)) requestAnimationFrame(() => report({ step: 'prompt', at: at() }));
+  else setTimeout(look, 2);
+};
+look();
+`;
+
+async function programStart(dir) {
+  const host = await startHost({ script: promptScript, configFile: appConfig({ panes: 1, cwd: dir }) });
+  try {
+    const { at } = await host.next((r) => r.step === 'prompt', 60000);
+    return at - host.startedAt;
+  } finally {
+    await host.stop();
+  }
+}
+
+async function bareStart(xvfb) {
+  const started = Date.now();
+  const child = spawn(path.join(buildDir, 'bench', 'startup', 'bare_webview'), [], { env: xvfb.env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const painted = await new Promise((resolve, reject) => {
+    // The engine writes the page's console to the standard error stream.
+    readline.createInterface({ input: child.stderr }).on('line', (line) => {
+      const found = /painted ([\d.]+)/.exec(line);
+      if (found) resolve(Number(found[1]));
+    });
+    child.once('exit', (code) => reject(new Error(`bare_webview exited with ${code}`)));
+  });
+  child.kill('SIGKILL');
+  await new Promise((resolve) => child.once('exit', resolve));
+  return painted - started;
+}
+
+const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-startup-'));
+const xvfb = await startXvfb();
+const results = { program: [], bare: [] };
+try {
+  for (let round = 1; round <= rounds; round++) {
+    const bare = await bareStart(xvfb);
+    const program = await programStart(dir);
+    results.bare.push(bare);
+    results.program.push(program);
+    console.log(`round ${round}: bare web view ${bare.toFixed(0)} ms, program to first prompt ${program.toFixed(0)} ms`);
+  }
+} finally {
+  await xvfb.close();
+  await rm(dir, { recursive: true, force: true });
+}
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const best = (values) => Math.min(...values);
+console.log(`bare web view, empty page painted: best ${best(results.bare).toFixed(0)} ms, median ${median(results.bare).toFixed(0)} ms`);
+console.log(`program, first shell prompt painted: best ${best(results.program).toFixed(0)} ms, median ${median(results.program).toFixed(0)} ms`);
+console.log(`startup ratio: ${(best(results.program) / best(results.bare)).toFixed(2)}`);

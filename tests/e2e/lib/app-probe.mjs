@@ -1,0 +1,134 @@
+// Measuring the real program: a configuration with a chosen number of panes, a page-side prelude
+// that reaches the panes' terminals through the page's debug handle, and the resident memory of
+// the host with its web-view processes. Shared by the flood test and the window benchmarks.
+import { readFile, readdir } from 'node:fs/promises';
+
+/** The pane ids of a bench configuration, in the order the tab shows them. */
+export const paneIds = (count) => Array.from({ length: count }, (_, i) => `pane-probe-${i + 1}`);
+
+function layoutOf(ids, depth = 0) {
+  if (ids.length === 1) return { type: 'pane', id: ids[0], cwd: null };
+  const half = Math.ceil(ids.length / 2);
+  return {
+    type: 'split',
+    direction: depth % 2 === 0 ? 'horizontal' : 'vertical',
+    ratio: 0.5,
+    children: [layoutOf(ids.slice(0, half), depth + 1), layoutOf(ids.slice(half), depth + 1)],
+  };
+}
+
+/** The text of a complete configuration: one workspace, one tab of `panes` panes running bash. */
+export function appConfig({ panes = 1, scrollback = 100000, cwd = '/tmp', width = 1180, height = 780 } = {}) {
+  const ids = paneIds(panes);
+  return JSON.stringify({
+    schemaVersion: 1,
+    settings: {
+      fontFamily: 'monospace',
+      fontSize: 14,
+      lineHeight: 1.25,
+      letterSpacing: 0,
+      cursorStyle: 'bar',
+      cursorBlink: false,
+      theme: 'tarn-dark',
+      locale: 'en',
+      defaultShell: '/bin/bash',
+      shellArgs: ['--noprofile', '--norc'],
+      defaultCwd: cwd,
+      scrollback,
+      padding: 8,
+      altScreenWheel: true,
+    },
+    activeWorkspaceId: 'ws-probe',
+    window: { width, height, maximized: false },
+    workspaces: [
+      {
+        id: 'ws-probe',
+        name: 'probe',
+        root: cwd,
+        tabs: [{ id: 'tab-probe', title: null, cwd: null, layout: layoutOf(ids), activePaneId: ids[0] }],
+        activeTabId: 'tab-probe',
+      },
+    ],
+  });
+}
+
+/**
+ * Page-side helpers, put before a test script: `probe.ready(n)` waits for n live panes and gives
+ * their ids; `probe.term(id)` is a pane's terminal; `probe.type(id, text)` sends text into the
+ * pane as typed input; `probe.whenParsed(id, test)` resolves with the time of the frame after the
+ * first parsed write for which `test()` holds; `probe.cursorLine(id)` is the cursor's row as text.
+ */
+export const probePrelude = `
+const probe = (() => {
+  const handle = () => window.__tarnwick;
+  const ctrl = () => handle().app.ctrl;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  async function ready(count) {
+    for (;;) {
+      const h = handle();
+      if (h && h.ready()) {
+        const { store, pool } = h.app.ctrl;
+        const ids = [...document.querySelectorAll('#stage [data-pane-id]')].map((n) => n.getAttribute('data-pane-id'));
+        const prompted = (id) => /[#$] $/.test(cursorLine(id));
+        if (ids.length === count && ids.every((id) => store.state.paneRuntime.get(id)?.ready && pool.get(id) && prompted(id))) return ids;
+      }
+      await sleep(20);
+    }
+  }
+  const term = (id) => ctrl().pool.get(id);
+  const type = (id, text) => ctrl().pool.replayInput(id, text);
+  function cursorLine(id) {
+    const buffer = term(id).buffer.active;
+    return buffer.getLine(buffer.baseY + buffer.cursorY)?.translateToString(true) ?? '';
+  }
+  const whenParsed = (id, test) =>
+    new Promise((resolve) => {
+      const subscription = term(id).onWriteParsed(() => {
+        if (!test()) return;
+        subscription.dispose();
+        requestAnimationFrame(() => resolve(performance.now()));
+      });
+    });
+  const PROMPT = /bash-[0-9.]+[#$] $/;
+  return { ready, term, type, cursorLine, whenParsed, sleep, PROMPT };
+})();
+`;
+
+async function stat(pid) {
+  const text = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+  if (text === null) return null;
+  const close = text.lastIndexOf(')');
+  const [state, ppid] = text.slice(close + 2).split(' ');
+  return { pid, name: text.slice(text.indexOf('(') + 1, close), state, ppid: Number(ppid) };
+}
+
+/** Resident (Rss) and proportional (Pss) size in MiB of one process, from its smaps rollup. */
+async function residentOf(pid) {
+  const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) / 1024;
+  return { rss: field('Rss'), pss: field('Pss') };
+}
+
+/**
+ * The memory of the host process and its web-view processes (the engine's helper processes it
+ * started, not the shells): totals in MiB and each process.
+ */
+export async function hostMemory(hostPid) {
+  const all = (await Promise.all((await readdir('/proc')).filter((e) => /^\d+$/.test(e)).map((e) => stat(Number(e)))))
+    .filter(Boolean);
+  const children = new Map();
+  for (const p of all) children.set(p.ppid, [...(children.get(p.ppid) ?? []), p]);
+  const measured = [];
+  const visit = (p) => {
+    if (p.pid === hostPid || p.name.startsWith('WebKit')) measured.push(p);
+    for (const child of children.get(p.pid) ?? []) visit(child);
+  };
+  const root = all.find((p) => p.pid === hostPid);
+  if (root) visit(root);
+  const processes = await Promise.all(measured.map(async (p) => ({ pid: p.pid, name: p.name, ...(await residentOf(p.pid)) })));
+  return {
+    rss: processes.reduce((sum, p) => sum + p.rss, 0),
+    pss: processes.reduce((sum, p) => sum + p.pss, 0),
+    processes,
+  };
+}
