@@ -14,8 +14,10 @@
 
 namespace tarnwick::pty {
 
-/// Bytes read and not yet acknowledged at which the reader stops reading.
-inline constexpr std::uint64_t output_window = 1u << 20;
+/// Bytes read and not yet acknowledged at which the reader stops reading: two frames of the page's
+/// terminal budget. A larger window bought no throughput and made a Ctrl+C in one of eight
+/// flooding panes wait seconds for the output already on its way.
+inline constexpr std::uint64_t output_window = 512u << 10;
 
 class OutputCredit {
   public:
