@@ -103,5 +103,5 @@ int main() {
     std::printf("payload: %zu bytes x %d events\n", body.size(), events);
     std::printf("queue + plain copy into a script (baseline): %.0f MB/s\n", base);
     std::printf("queue + delivery script (page-safety pass): %.0f MB/s\n", queued);
-    std::printf("delivery/copy ratio: %.2f\n", queued / base);
+    std::printf("delivery ratio: %.2f\n", queued / base);
 }

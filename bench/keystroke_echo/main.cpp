@@ -6,6 +6,8 @@
 // Prints the median and the 99th percentile of each and, last, the ratio of the medians.
 //
 //   keystroke_echo [--keys N] [--rounds R]
+//   keystroke_echo --raw-only --keys N   (the raw loop alone, one line of JSON: for the window's
+//                                         keystroke benchmark, bench/window/echo.mjs)
 #include "lib/headless_host.hpp"
 
 #include <algorithm>
@@ -36,15 +38,20 @@ double micros(Clock::duration d) {
 struct Figures {
     double median = 0;
     double p99 = 0;
+    double mean = 0;
 };
 
 Figures figures(std::vector<double> samples) {
+    double sum = 0;
+    for (const double sample : samples) {
+        sum += sample;
+    }
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double q) {
         return samples[std::min(samples.size() - 1,
                                 static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
     };
-    return {at(0.5), at(0.99)};
+    return {at(0.5), at(0.99), sum / static_cast<double>(samples.size())};
 }
 
 char key(int i) {
@@ -162,13 +169,27 @@ std::vector<double> measure_host(int keys) {
 int main(int argc, char** argv) {
     int keys = 2000;
     int rounds = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool raw_only = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--raw-only") {
+            raw_only = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
         if (flag == "--keys") {
             keys = std::max(10, std::atoi(argv[i + 1]));
         } else if (flag == "--rounds") {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         }
+        ++i;
+    }
+    if (raw_only) {
+        const Figures raw = figures(measure_raw(keys));
+        std::printf("{\"median\":%.1f,\"p99\":%.1f,\"mean\":%.1f}\n", raw.median, raw.p99, raw.mean);
+        return 0;
     }
     // The headless host keeps its configuration in a folder of its own.
     const auto config =

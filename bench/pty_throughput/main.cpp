@@ -198,6 +198,6 @@ int main(int argc, char** argv) {
     std::printf("pipeline: best %.1f MB/s, median %.1f MB/s\n", b, median(pipeline));
     std::printf("host CPU per MiB (median): raw %.0f us, pipeline %.0f us\n", median(raw_cpu),
                 median(pipeline_cpu));
-    std::printf("pipeline/raw ratio: %.3f\n", b / a);
+    std::printf("throughput ratio: %.3f\n", b / a);
     return 0;
 }

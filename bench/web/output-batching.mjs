@@ -92,7 +92,7 @@ try {
   console.log(`output burst: ${megabytes} MiB in 32 KiB chunks, best of ${rounds}`);
   console.log(`  baseline, every chunk written at once:  ${best.direct.toFixed(0)} ms`);
   console.log(`  terminal pool, one write per frame:      ${best.pool.toFixed(0)} ms`);
-  console.log(`pool / baseline: ${(best.pool / best.direct).toFixed(2)}`);
+  console.log(`batching ratio: ${(best.pool / best.direct).toFixed(2)}`);
 } finally {
   await browser.close();
   server.close();
