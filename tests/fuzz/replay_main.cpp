@@ -1,6 +1,8 @@
 // Runs a fuzz target over saved inputs without the fuzzer: every file named, and every file in
 // every folder named (one that does not exist is skipped). The findings of earlier runs stay
 // regression tests this way.
+#include "platform/fs.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,14 +26,12 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& input : inputs) {
-        std::string bytes;
-        if (std::FILE* file = std::fopen(input.c_str(), "rb")) {
-            char buffer[65536];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-                bytes.append(buffer, n);
-            }
-            std::fclose(file);
+        auto read = tarnwick::platform::read_file(input);
+        if (!read) {
+            std::fprintf(stderr, "%s: %s\n", input.c_str(), read.error().c_str());
+            return 1;
         }
+        const std::string& bytes = *read;
         std::fprintf(stderr, "%s\n", input.c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
