@@ -25,9 +25,9 @@ using fuzz::require;
 namespace fs = std::filesystem;
 
 /// Commands whose arguments are read and that touch nothing outside the host's own folder.
-constexpr std::array<std::string_view, 9> commands = {
-    "pty_write",   "pty_resize",  "pty_kill",          "pty_count",       "path_exists",
-    "config_save", "config_load", "pane_process_info", "no_such_command",
+constexpr std::array<std::string_view, 10> commands = {
+    "pty_write",   "pty_resize",  "pty_kill",    "pty_count",         "pty_ack",
+    "path_exists", "config_save", "config_load", "pane_process_info", "no_such_command",
 };
 
 struct Host {
