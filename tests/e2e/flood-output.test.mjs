@@ -14,7 +14,10 @@ const SLACK_MIB = 96;
 
 let result;
 before(async () => {
-  result = await runFlood({ yesSeconds: 10, base64Seconds: 10, scrollback: 5000 });
+  // A short scrollback fills within the first second, so what the halves compare is the flood's
+  // own footprint, not the terminals' buffers and the collector settling on them (the benchmark
+  // runs the default 100000 lines).
+  result = await runFlood({ yesSeconds: 10, base64Seconds: 10, scrollback: 1000 });
 });
 
 test('memory stays bounded while the panes flood', () => {
@@ -27,7 +30,8 @@ test('memory stays bounded while the panes flood', () => {
 
 test('another pane stays usable and a typed Ctrl+C stops the flood', (t) => {
   // The scenario waits at most 20 s for the other pane's echo and 10 s for each prompt after Ctrl+C.
-  t.diagnostic(`other pane answered in ${result.usableMs} ms; Ctrl+C to prompt: ${JSON.stringify(result.interruptMs)}`);
+  const ms = Object.entries(result.interruptMs).map(([phase, value]) => `${phase} ${value.toFixed(0)} ms`);
+  t.diagnostic(`other pane answered in ${result.usableMs} ms; Ctrl+C to prompt: ${ms.join(", ")}`);
   assert.ok(result.interruptMs.yes < 10000, `yes: ${result.interruptMs.yes} ms`);
   assert.ok(result.interruptMs.base64 < 10000, `base64: ${result.interruptMs.base64} ms`);
 });
