@@ -147,6 +147,31 @@ describe('output batching', () => {
     expect(term.disposed).toBe(true);
     expect(pool.has('p1')).toBe(false);
   });
+
+  it('keeps taking output in on a timer while the page is hidden, and on frames once shown', async () => {
+    let hidden = false;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    const toggle = (value: boolean) => {
+      hidden = value;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    try {
+      const { term } = open('p1');
+      pool.write('p1', bytes(300000, 1));
+      pool.write('p1', bytes(10, 2));
+      toggle(true); // the frame asked for while shown would never come
+      expect(frames.pending).toBe(0);
+      await new Promise((r) => setTimeout(r, 60));
+      expect(term.writes.map((w) => w.length)).toEqual([300000, 10]);
+      pool.write('p1', bytes(5, 3));
+      toggle(false);
+      expect(frames.pending).toBe(1);
+      frames.runFrame();
+      expect(term.writes.map((w) => w.length)).toEqual([300000, 10, 5]);
+    } finally {
+      delete (document as { hidden?: boolean }).hidden;
+    }
+  });
 });
 
 describe('acknowledging output to the host', () => {

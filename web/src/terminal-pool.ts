@@ -1,7 +1,8 @@
-// One xterm.js terminal per pane: output batched per animation frame, grid fitted to the pane's
-// mount with the size sent to the host, input routed to the pane's session. Every output byte is
-// acknowledged to the host once the terminal has parsed it (or dropped it), which is what keeps
-// a flooding session from piling up output faster than the terminal takes it in.
+// One xterm.js terminal per pane: output batched per animation frame (on a timer while the page
+// is hidden), grid fitted to the pane's mount with the size sent to the host, input routed to the
+// pane's session. Every output byte is acknowledged to the host once the terminal has parsed it
+// (or dropped it), which is what keeps a flooding session from piling up output faster than the
+// terminal takes it in.
 import { FitAddon } from '@xterm/addon-fit';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
 import { WebLinksAddon } from '@xterm/addon-web-links';
@@ -12,6 +13,11 @@ import type { Settings } from './model/config';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
+/**
+ * A hidden page draws no frames, so while the window is minimized or hidden the next flush waits
+ * this long on a timer instead: programs keep running and their output keeps being taken in.
+ */
+const HIDDEN_FLUSH_MS = 16;
 /** A mount narrower or lower than this is hidden or collapsed and is never measured. */
 const MIN_MOUNT_PX = 8;
 
@@ -35,7 +41,8 @@ interface Instance {
   queued: number;
   /** Bytes written to the terminal whose parsing has not been acknowledged yet. */
   parsing: number;
-  raf: number | null;
+  /** Cancels the flush scheduled for this terminal; null while none is. */
+  cancelFlush: (() => void) | null;
   resizeTimer: ReturnType<typeof setTimeout> | null;
   lastCols: number;
   lastRows: number;
@@ -135,8 +142,27 @@ export function createTerminalPool(
       .then(ignore, ignore);
   };
 
+  const scheduleFlush = (inst: Instance) => {
+    if (document.hidden) {
+      const timer = setTimeout(() => flush(inst), HIDDEN_FLUSH_MS);
+      inst.cancelFlush = () => clearTimeout(timer);
+    } else {
+      const frame = requestAnimationFrame(() => flush(inst));
+      inst.cancelFlush = () => cancelAnimationFrame(frame);
+    }
+  };
+
+  // A frame asked for before the page was hidden would not come until it is shown again.
+  document.addEventListener('visibilitychange', () => {
+    for (const inst of instances.values()) {
+      if (inst.disposed || inst.cancelFlush === null) continue;
+      inst.cancelFlush();
+      scheduleFlush(inst);
+    }
+  });
+
   const flush = (inst: Instance) => {
-    inst.raf = null;
+    inst.cancelFlush = null;
     if (inst.disposed) return;
     const taken: Uint8Array[] = [];
     let budget = FRAME_BUDGET_BYTES;
@@ -156,7 +182,7 @@ export function createTerminalPool(
         acknowledge(inst.id, total);
       });
     }
-    if (inst.queue.length > 0) inst.raf = requestAnimationFrame(() => flush(inst));
+    if (inst.queue.length > 0) scheduleFlush(inst);
   };
 
   const fitPane = (id: string) => {
@@ -187,9 +213,9 @@ export function createTerminalPool(
     const inst = instances.get(id);
     if (inst) {
       inst.disposed = true;
-      if (inst.raf !== null) cancelAnimationFrame(inst.raf);
+      inst.cancelFlush?.();
       if (inst.resizeTimer !== null) clearTimeout(inst.resizeTimer);
-      inst.raf = null;
+      inst.cancelFlush = null;
       inst.resizeTimer = null;
       acknowledge(id, inst.queued + inst.parsing);
       inst.queue = [];
@@ -231,7 +257,7 @@ export function createTerminalPool(
       queue: [],
       queued: 0,
       parsing: 0,
-      raf: null,
+      cancelFlush: null,
       resizeTimer: null,
       lastCols: term.cols,
       lastRows: term.rows,
@@ -277,7 +303,7 @@ export function createTerminalPool(
       if (data.length === 0) return;
       inst.queue.push(data);
       inst.queued += data.length;
-      if (inst.raf === null) inst.raf = requestAnimationFrame(() => flush(inst));
+      if (inst.cancelFlush === null) scheduleFlush(inst);
     },
     fitPane,
     scheduleFit: (id, delayMs = 16) => {
