@@ -15,6 +15,9 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace tarnwick::host {
@@ -43,6 +46,40 @@ bool failed(Invocation& invocation, Result<T>& input) {
     }
     invocation.reject(std::move(input).error());
     return true;
+}
+
+/// One named argument of a command and the reader that checks its shape.
+template <class Reader>
+struct Arg {
+    std::string_view key;
+    Reader reader;
+};
+
+/// Reads the arguments in the order given. The first one missing or misshapen answers the
+/// invocation with its error, and nothing is given back.
+template <class... Reader>
+auto read_args(Invocation& invocation, Arg<Reader>... args) {
+    using Values = std::tuple<std::remove_cvref_t<decltype(*read_arg(invocation, args.key, args.reader))>...>;
+    std::tuple<std::optional<std::remove_cvref_t<decltype(*read_arg(invocation, args.key, args.reader))>>...>
+        read;
+    bool ok = true;
+    const auto read_one = [&](auto& slot, auto& arg) {
+        if (!ok) {
+            return;
+        }
+        auto value = read_arg(invocation, arg.key, arg.reader);
+        if (failed(invocation, value)) {
+            ok = false;
+            return;
+        }
+        slot = std::move(*value);
+    };
+    std::apply([&](auto&... slots) { (read_one(slots, args), ...); }, read);
+    if (!ok) {
+        return std::optional<Values>();
+    }
+    return std::apply(
+        [](auto&... slots) { return std::optional<Values>(std::in_place, std::move(*slots)...); }, read);
 }
 
 void answer(Invocation& invocation, Result<void> result) {
@@ -134,19 +171,13 @@ void run_pty_kill(Invocation& invocation, AppState& state) {
 }
 
 void run_pty_resize(Invocation& invocation, AppState& state) {
-    auto id = read_arg(invocation, "id", config::read_string);
-    if (failed(invocation, id)) {
+    auto args = read_args(invocation, Arg{"id", config::read_string}, Arg{"cols", config::read_u16},
+                          Arg{"rows", config::read_u16});
+    if (!args) {
         return;
     }
-    auto cols = read_arg(invocation, "cols", config::read_u16);
-    if (failed(invocation, cols)) {
-        return;
-    }
-    auto rows = read_arg(invocation, "rows", config::read_u16);
-    if (failed(invocation, rows)) {
-        return;
-    }
-    answer(invocation, pty::resize_session(state.sessions, *id, *cols, *rows));
+    auto& [id, cols, rows] = *args;
+    answer(invocation, pty::resize_session(state.sessions, id, cols, rows));
 }
 
 void run_path_exists(Invocation& invocation) {
@@ -158,30 +189,24 @@ void run_path_exists(Invocation& invocation) {
 }
 
 void run_pty_write(Invocation& invocation, AppState& state) {
-    auto id = read_arg(invocation, "id", config::read_string);
-    if (failed(invocation, id)) {
+    auto args = read_args(invocation, Arg{"id", config::read_string}, Arg{"data", config::read_string});
+    if (!args) {
         return;
     }
-    auto data = read_arg(invocation, "data", config::read_string);
-    if (failed(invocation, data)) {
-        return;
-    }
+    auto& [id, data] = *args;
     // A write that must wait for room is answered later, from the session's writer thread.
     auto call = std::make_shared<Invocation>(std::move(invocation));
-    pty::write_session(state.sessions, *id, std::move(*data),
+    pty::write_session(state.sessions, id, std::move(data),
                        [call](Result<void> written) { answer(*call, std::move(written)); });
 }
 
 void run_pty_ack(Invocation& invocation, AppState& state) {
-    auto id = read_arg(invocation, "id", config::read_string);
-    if (failed(invocation, id)) {
+    auto args = read_args(invocation, Arg{"id", config::read_string}, Arg{"bytes", config::read_u32});
+    if (!args) {
         return;
     }
-    auto bytes = read_arg(invocation, "bytes", config::read_u32);
-    if (failed(invocation, bytes)) {
-        return;
-    }
-    pty::acknowledge_output(state.sessions, *id, *bytes);
+    const auto& [id, bytes] = *args;
+    pty::acknowledge_output(state.sessions, id, bytes);
     invocation.resolve("null");
 }
 
