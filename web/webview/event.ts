@@ -1,4 +1,4 @@
-// Page side of the shell layer's events: listen to host events (the returned function ends the
+// Page side of the web-view layer's events: listen to host events (the returned function ends the
 // subscription) and emit events to every listener.
 import type { HostEventBridge } from './core';
 

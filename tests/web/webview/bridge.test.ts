@@ -1,16 +1,16 @@
 // @vitest-environment happy-dom
 // The injected bridge object (src/shell/bridge.js) over a stand-in for the web view's message
-// channel, and the five page-side shell modules on top of it.
+// channel, and the five page-side web-view modules on top of it.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
-import * as clipboard from '../../../web/shell/clipboard';
-import * as core from '../../../web/shell/core';
-import type { HostEventBridge } from '../../../web/shell/core';
-import * as dialog from '../../../web/shell/dialog';
-import * as events from '../../../web/shell/event';
-import * as opener from '../../../web/shell/opener';
+import * as clipboard from '../../../web/webview/clipboard';
+import * as core from '../../../web/webview/core';
+import type { HostEventBridge } from '../../../web/webview/core';
+import * as dialog from '../../../web/webview/dialog';
+import * as events from '../../../web/webview/event';
+import * as opener from '../../../web/webview/opener';
 
 const KEY = '0123456789abcdef0123456789abcdef';
 const source = readFileSync(path.join(import.meta.dirname, '../../../src/shell/bridge.js'), 'utf8');
@@ -152,8 +152,8 @@ describe('the injected bridge', () => {
   });
 });
 
-describe('the page-side shell modules', () => {
-  it('call the shell operations with their arguments', async () => {
+describe('the page-side web-view modules', () => {
+  it('call the plug-in operations with their arguments', async () => {
     answer = (m) => ({ ok: m.cmd === 'clipboard.readText' ? 'copied' : m.cmd === 'dialog.open' ? '/home/u' : null });
     await expect(core.invoke('pty_count')).resolves.toBe(null);
     await expect(clipboard.readText()).resolves.toBe('copied');

@@ -1,4 +1,4 @@
-// Page side of the shell-open plug-in: open an address with the system's default program, as far
+// Page side of the opener plug-in: open an address with the system's default program, as far
 // as the window's scope admits it.
 import type { HostBridge } from './core';
 

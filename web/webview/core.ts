@@ -1,4 +1,4 @@
-// Page side of the shell layer's command bridge: invoke a named command of the host. The host
+// Page side of the web-view layer's command bridge: invoke a named command of the host. The host
 // injects the bridge object into its own page before any script runs; in any other page it is
 // missing and every call rejects.
 
