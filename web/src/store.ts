@@ -3,6 +3,7 @@
 // and the limits on splitting. It talks to the host only to load at start and to save.
 import { getBackend } from './backend';
 import type { Backend, LoadResult, ShellEntry, SystemInfo } from './backend';
+import { errorText } from './helpers';
 import {
   activeTab,
   activeWorkspace,
@@ -101,12 +102,6 @@ const NO_ACTIVE_TAB = '没有活动标签';
 const TOO_MANY_PANES = `单个标签最多 ${MAX_PANES_PER_TAB} 个面板`;
 const TOO_DEEP = `分屏最多 ${MAX_SPLIT_DEPTH} 层嵌套`;
 const SAVE_FAILED_PREFIX = '保存配置失败：';
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 function newRuntime(id: string): PaneRuntime {
   return { id, exited: false, ready: false, pid: null, shell: '', title: null, titleAuto: true, cwd: null };

@@ -9,6 +9,7 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 
 import type { Backend } from './backend/types';
+import { ignore } from './helpers';
 import type { Settings } from './model/config';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
@@ -108,8 +109,6 @@ function joinChunks(chunks: Uint8Array[], total: number): Uint8Array {
   }
   return out;
 }
-
-const ignore = () => {};
 
 export function createTerminalPool(
   backend: Pick<Backend, 'resize' | 'openUrl'> & Pick<Partial<Backend>, 'acknowledgeOutput'>,

@@ -1,6 +1,7 @@
 // The user-level operations on panes, tabs and workspaces, the clipboard, and asking the user
 // through the confirmation and prompt dialogs.
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
+import { baseName, ignore } from '../helpers';
 import { translate } from '../i18n';
 import { newId, type SplitDirection } from '../model/config';
 import {
@@ -16,7 +17,7 @@ import {
 } from '../model/layout';
 import type { ConfirmRequest, PromptAnswer, PromptRequest } from '../store';
 import { SessionController } from './sessions';
-import { afterTwoFrames, baseName } from './titles';
+import { afterTwoFrames } from './titles';
 
 /** "file:///" and the path with forward slashes and no leading slashes. */
 export function fileUrl(path: string): string {
@@ -336,7 +337,7 @@ export class Controller extends SessionController {
   }
 
   async openHomepage(): Promise<void> {
-    await this.backend.openHomepage().catch(() => {});
+    await this.backend.openHomepage().catch(ignore);
   }
 
   /** Ends a pane's session and forgets its terminal and runtime record. */

@@ -2,22 +2,15 @@
 // the session, the input and output paths, and the heartbeat that notices ended shells and
 // follows their working directories.
 import type { Backend, SpawnOptions } from '../backend/types';
+import { baseName, errorText, fileNameOf, ignore } from '../helpers';
 import { translate } from '../i18n';
 import { isPane, nodeAt, paneIds, pathTo } from '../model/layout';
 import { Store } from '../store';
 import { createTerminalPool, type TerminalPool } from '../terminal-pool';
 import { applyChrome, resolveTheme, themeForSpawn } from '../theme';
-import { baseName, fileNameOf, sanitizeTitle } from './titles';
+import { sanitizeTitle } from './titles';
 
 export const HEARTBEAT_MS = 2500;
-
-const ignore = () => {};
-
-function errorText(err: unknown): string {
-  if (typeof err === 'string') return err;
-  if (err instanceof Error) return err.message;
-  return String(err);
-}
 
 /** The element a pane's terminal lives in, found by its pane id. */
 function findMount(paneId: string): HTMLElement | null {
@@ -139,7 +132,7 @@ export class SessionController {
       const reply = await this.backend.spawn(options);
       if (!this.paneInConfig(paneId)) {
         // Closed while its shell was starting: nothing would ever end this session but the window.
-        await this.backend.kill(paneId).catch(() => {});
+        await this.backend.kill(paneId).catch(ignore);
         return;
       }
       this.liveSessions.add(paneId);
