@@ -94,9 +94,6 @@ export class SessionController {
     if (!mount) return;
     if (!this.pool.has(paneId)) {
       const settings = this.store.settings;
-      const send = (data: string) => {
-        this.backend.write(paneId, data).catch(ignore);
-      };
       this.pool.create(paneId, mount, {
         settings,
         theme: resolveTheme(settings.theme).terminal,
@@ -104,9 +101,10 @@ export class SessionController {
           const title = sanitizeTitle(raw);
           if (title) this.store.setPaneRuntime(paneId, { title, titleAuto: false });
         },
-        onData: send,
+        onData: (data) => {
+          this.backend.write(paneId, data).catch(ignore);
+        },
       });
-      this.pool.registerInput(paneId, send);
       this.pool.fitPane(paneId);
     }
     const dir = cwd || this.paneCwd(paneId) || this.layoutCwd(paneId);
