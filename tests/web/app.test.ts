@@ -127,7 +127,6 @@ describe('render', () => {
   it('shows the no-tabs text when the active workspace has no tab', async () => {
     const app = await started();
     app.ctrl.store.mutateConfig((c) => ({ ...c, workspaces: c.workspaces.map((w) => ({ ...w, tabs: [], activeTabId: null })) }));
-    app.ctrl.store.notify();
     await frames();
     expect(stage().querySelector('.stage-empty')?.textContent).toBe(translate('app.noTabs'));
   });
