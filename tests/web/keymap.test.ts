@@ -141,6 +141,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   removeKeys?.();
+  app?.ctrl.dispose();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   document.body.innerHTML = '';

@@ -50,6 +50,7 @@ beforeEach(() => {
   vi.stubGlobal('cancelAnimationFrame', (h: number) => clearTimeout(h));
 });
 afterEach(() => {
+  ctrl?.dispose();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   document.body.innerHTML = '';
