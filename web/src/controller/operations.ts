@@ -1,6 +1,7 @@
 // The user-level operations on panes, tabs and workspaces, the clipboard, and asking the user
 // through the confirmation and prompt dialogs, on top of the panes' sessions.
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
+import type { Backend } from '../backend/types';
 import { baseName, ignore } from '../helpers';
 import { translate } from '../i18n';
 import { newId, type SplitDirection } from '../model/config';
@@ -15,7 +16,6 @@ import {
   type FocusDirection,
   type LayoutPath,
 } from '../model/layout';
-import type { Backend } from '../backend/types';
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Store } from '../store';
 import type { TerminalPool } from '../terminal-pool';
 import { SessionController } from './sessions';
