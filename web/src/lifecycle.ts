@@ -4,31 +4,19 @@
 /** Ends one thing that was started; calling it again does nothing. */
 export type Undo = () => void;
 
+type Options = boolean | AddEventListenerOptions;
+/** A target's events by name: the window's or the document's, else any event. */
+type EventsOf<T> = T extends Window ? WindowEventMap : T extends Document ? DocumentEventMap : Record<string, Event>;
+
 /** Adds an event listener; returns the function that removes it again. */
-export function listen<K extends keyof WindowEventMap>(
-  target: Window,
+export function listen<T extends EventTarget, K extends keyof EventsOf<T> & string>(
+  target: T,
   type: K,
-  handler: (event: WindowEventMap[K]) => void,
-  options?: boolean | AddEventListenerOptions,
+  handler: (event: EventsOf<T>[K]) => void,
+  options?: Options,
 ): Undo;
-export function listen<K extends keyof DocumentEventMap>(
-  target: Document,
-  type: K,
-  handler: (event: DocumentEventMap[K]) => void,
-  options?: boolean | AddEventListenerOptions,
-): Undo;
-export function listen(
-  target: EventTarget,
-  type: string,
-  handler: (event: Event) => void,
-  options?: boolean | AddEventListenerOptions,
-): Undo;
-export function listen(
-  target: EventTarget,
-  type: string,
-  handler: (event: Event) => void,
-  options?: boolean | AddEventListenerOptions,
-): Undo {
+export function listen(target: EventTarget, type: string, handler: (event: Event) => void, options?: Options): Undo;
+export function listen(target: EventTarget, type: string, handler: (event: Event) => void, options?: Options): Undo {
   target.addEventListener(type, handler, options);
   return () => target.removeEventListener(type, handler, options);
 }
