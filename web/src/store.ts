@@ -1,6 +1,7 @@
 // The page's one holder of state: the configuration as loaded and edited, the front-end-only
-// state the views draw, change notification (once for each change, whatever it touches), debounced saving of the whole configuration, toasts
-// and the limits on splitting. It talks to the host only to load at start and to save.
+// state the views draw, change notification (once for every change, whatever it touches),
+// debounced saving of the whole configuration, toasts and the limits on splitting. It talks to
+// the host only to load at start and to save.
 import { getBackend } from './backend';
 import type { Backend, LoadResult, ShellEntry, SystemInfo } from './backend';
 import { errorText } from './helpers';
