@@ -2,8 +2,8 @@
 // thread, taken by the loop and turned into the delivery script (the page-safety pass included),
 // against a baseline that takes the same batches and only copies them into a script text.
 // Last line: the ratio.
-#include "shell/bridge.hpp"
-#include "shell/event_queue.hpp"
+#include "webview/bridge.hpp"
+#include "webview/event_queue.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "config/read.hpp"
 
-#include "config/json_read.hpp"
+#include "common/json_read.hpp"
 
 #include <nlohmann/json.hpp>
 

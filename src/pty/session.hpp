@@ -3,7 +3,7 @@
 // under the pane's id. Starting, writing to, resizing and ending them.
 
 #include "common/result.hpp"
-#include "platform/pty.hpp"
+#include "platform/terminal.hpp"
 #include "pty/credit.hpp"
 #include "pty/event_sink.hpp"
 #include "pty/input.hpp"

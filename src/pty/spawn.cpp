@@ -1,6 +1,6 @@
 #include "common/json_text.hpp"
 #include "common/text.hpp"
-#include "lib/shell_discovery.hpp"
+#include "discovery/shell_discovery.hpp"
 #include "platform/file_info.hpp"
 #include "pty/channel.hpp"
 #include "pty/named_thread.hpp"

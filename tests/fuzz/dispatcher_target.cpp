@@ -4,9 +4,9 @@
 // and open_url is left out. Every request gets exactly one reply, and every line is JSON.
 #include "check.hpp"
 #include "common/text.hpp"
-#include "lib/headless_host.hpp"
-#include "lib/spawn_options.hpp"
-#include "shell/bridge.hpp"
+#include "host/headless_host.hpp"
+#include "host/spawn_options.hpp"
+#include "webview/bridge.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "config/load.hpp"
 #include "config/normalize.hpp"
 #include "config/write.hpp"
-#include "random_config.hpp"
+#include "support/random_config.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-#include "discovery/test_support.hpp"
-#include "lib/shell_discovery.hpp"
+#include "support/scoped_env.hpp"
+#include "discovery/shell_discovery.hpp"
 #include "platform/env.hpp"
 #include "platform/file_info.hpp"
 

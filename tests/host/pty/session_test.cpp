@@ -1,8 +1,8 @@
-#include "discovery/test_support.hpp"
+#include "support/scoped_env.hpp"
 #include "platform/fs.hpp"
 #include "pty/output.hpp"
 #include "pty/session.hpp"
-#include "recording_sink.hpp"
+#include "support/recording_sink.hpp"
 
 #include <atomic>
 #include <csignal>

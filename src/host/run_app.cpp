@@ -1,0 +1,56 @@
+#include "host/run_app.hpp"
+
+#include "host/dispatcher.hpp"
+#include "host/setup.hpp"
+#include "platform/thread_stack.hpp"
+#include "webview/application.hpp"
+#include "webview/plugins.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace tarnwick::host {
+namespace {
+
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+
+/// Stops the process at once, without clean-up.
+[[noreturn]] void stop(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::abort();
+}
+
+} // namespace
+
+void run_app() {
+    shell::AppBuilder builder;
+    builder.add_plugin(shell::dialog_plugin());
+    builder.add_plugin(shell::clipboard_plugin());
+    builder.add_plugin(shell::opener_plugin());
+    builder.set_command_handler(invoke_handler);
+    builder.set_setup_hook(setup_hook);
+    builder.add_window_listener(on_window_event);
+
+    // The context is built on a thread of its own with a large stack, and joined before the
+    // application is built.
+    std::optional<shell::AppContext> context;
+    auto started = platform::run_on_thread_with_stack(context_thread_stack, "build-context", [&context] {
+        context = shell::build_app_context(shell::generated_context());
+    });
+    if (!started) {
+        stop("unable to create thread with 8MiB stack: " + started.error());
+    }
+    if (!context) {
+        stop("the application context was not built");
+    }
+
+    auto application = std::move(builder).build(std::move(*context));
+    if (!application) {
+        stop("error while running the application: " + application.error());
+    }
+    std::exit(application->run());
+}
+
+} // namespace tarnwick::host

@@ -1,0 +1,43 @@
+#pragma once
+// The host's small system commands: opening a web address, testing a directory, the installed
+// shells and the facts about the host that the page shows.
+
+#include "common/result.hpp"
+#include "webview/app.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::host {
+
+/// Whether `url`, trimmed of Unicode white space and lower-cased, begins with "http://" or
+/// "https://".
+bool is_web_address(std::string_view url);
+
+/// Hands `url`, exactly as given, to the desktop's opener after the check above. Errors:
+/// "仅支持 http/https 链接: {url}", or the system's text when the opener cannot be started.
+Result<void> open_url(std::string_view url);
+
+/// Whether `path`, trimmed of Unicode white space, names an existing directory (links followed).
+bool path_exists(std::string_view path);
+
+struct ShellEntry {
+    std::string name;
+    std::string path;
+};
+
+/// Appends the entry unless a listed entry has the same path, ASCII letters compared without case.
+void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path);
+
+/// The known shells found on PATH, in the order of the candidate table; the default shell alone
+/// when none is found.
+std::vector<ShellEntry> list_shells();
+
+/// The list as a compact JSON array of {name, path}.
+std::string serialize_shells(const std::vector<ShellEntry>& shells);
+
+/// The `system_info` reply: os, defaultShell, homeDir, configPath, appVersion.
+std::string system_info_json(const shell::App& app, std::string_view config_path);
+
+} // namespace tarnwick::host
