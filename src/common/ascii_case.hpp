@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace tarnwick::host {
+namespace tarnwick {
 
 constexpr char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -17,4 +17,4 @@ constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
            });
 }
 
-} // namespace tarnwick::host
+} // namespace tarnwick

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-namespace tarnwick::config {
+namespace tarnwick {
 namespace {
 
 /// Appends a finite value whose shortest digits and exponent come from std::to_chars, so that the
@@ -73,4 +73,4 @@ std::string f64_text(double value) {
     return out;
 }
 
-} // namespace tarnwick::config
+} // namespace tarnwick

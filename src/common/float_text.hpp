@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarnwick::config {
+namespace tarnwick {
 
 /// Appends the shortest text that reads back as the same 32-bit value: "14.0", "1.25", "0.000001",
 /// "1e-7", "1e+13", "-0.0". A value that is not finite is written as "null".
@@ -14,4 +14,4 @@ void append_f32(std::string& out, float value);
 /// ("100000.0", "0.5", "1e+40"). A value that is not finite is written "inf", "-inf" or "NaN".
 std::string f64_text(double value);
 
-} // namespace tarnwick::config
+} // namespace tarnwick

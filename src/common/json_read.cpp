@@ -7,7 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace tarnwick::config {
+namespace tarnwick {
 namespace {
 
 using nlohmann::json;
@@ -322,4 +322,4 @@ Result<void> read_tagged_body(const json& node, std::string_view tag_key, const 
     return read_array_fields(node, 1, true, shape, read_field);
 }
 
-} // namespace tarnwick::config
+} // namespace tarnwick

@@ -40,7 +40,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarnwick::config {
+namespace tarnwick {
 
 // ---- Descriptions and messages ----------------------------------------------------------------
 
@@ -149,4 +149,4 @@ Result<void> read_record(const nlohmann::json& value, const RecordShape& shape,
 Result<void> read_tagged_body(const nlohmann::json& node, std::string_view tag_key, const RecordShape& shape,
                               const FieldReader& read_field);
 
-} // namespace tarnwick::config
+} // namespace tarnwick

@@ -1,6 +1,6 @@
 #pragma once
-// AppState: the host's one shared record, made by the setup hook and kept by the shell as managed
-// state. Its three tables each have their own mutex, and nothing holds two of them at once.
+// AppState: the host's one shared record, made by the setup hook and kept by the web-view layer as
+// managed state. Its three tables each have their own mutex, and nothing holds two of them at once.
 
 #include "config/config_path.hpp"
 #include "pty/session.hpp"

@@ -23,19 +23,19 @@
 namespace tarnwick::host {
 namespace {
 
-using shell::Invocation;
-using shell::read_arg;
+using webview::Invocation;
+using webview::read_arg;
 
 /// Hands the sessions' events to every window's page.
 class PageEventSink final : public pty::EventSink {
   public:
-    explicit PageEventSink(std::shared_ptr<shell::EventTarget> target) : target_(std::move(target)) {}
+    explicit PageEventSink(std::shared_ptr<webview::EventTarget> target) : target_(std::move(target)) {}
     Result<void> emit(std::string_view event, std::string payload_json) override {
         return target_->send(event, std::move(payload_json));
     }
 
   private:
-    std::shared_ptr<shell::EventTarget> target_;
+    std::shared_ptr<webview::EventTarget> target_;
 };
 
 /// Answers with an input's error and tells the caller to stop, or lets it go on.
@@ -95,7 +95,7 @@ std::string config_path_text(const AppState& state) {
 }
 
 void run_open_url(Invocation& invocation) {
-    auto url = read_arg(invocation, "url", config::read_string);
+    auto url = read_arg(invocation, "url", read_string);
     if (failed(invocation, url)) {
         return;
     }
@@ -103,7 +103,7 @@ void run_open_url(Invocation& invocation) {
 }
 
 void run_pane_process_info(Invocation& invocation, AppState& state) {
-    auto ids = read_arg(invocation, "ids", config::read_string_list);
+    auto ids = read_arg(invocation, "ids", read_string_list);
     if (failed(invocation, ids)) {
         return;
     }
@@ -158,7 +158,7 @@ void run_pty_count(Invocation& invocation, AppState& state) {
 }
 
 void run_pty_kill(Invocation& invocation, AppState& state) {
-    auto id = read_arg(invocation, "id", config::read_string);
+    auto id = read_arg(invocation, "id", read_string);
     if (failed(invocation, id)) {
         return;
     }
@@ -171,8 +171,8 @@ void run_pty_kill(Invocation& invocation, AppState& state) {
 }
 
 void run_pty_resize(Invocation& invocation, AppState& state) {
-    auto args = read_args(invocation, Arg{"id", config::read_string}, Arg{"cols", config::read_u16},
-                          Arg{"rows", config::read_u16});
+    auto args = read_args(invocation, Arg{"id", read_string}, Arg{"cols", read_u16},
+                          Arg{"rows", read_u16});
     if (!args) {
         return;
     }
@@ -181,7 +181,7 @@ void run_pty_resize(Invocation& invocation, AppState& state) {
 }
 
 void run_path_exists(Invocation& invocation) {
-    auto path = read_arg(invocation, "path", config::read_string);
+    auto path = read_arg(invocation, "path", read_string);
     if (failed(invocation, path)) {
         return;
     }
@@ -189,7 +189,7 @@ void run_path_exists(Invocation& invocation) {
 }
 
 void run_pty_write(Invocation& invocation, AppState& state) {
-    auto args = read_args(invocation, Arg{"id", config::read_string}, Arg{"data", config::read_string});
+    auto args = read_args(invocation, Arg{"id", read_string}, Arg{"data", read_string});
     if (!args) {
         return;
     }
@@ -201,7 +201,7 @@ void run_pty_write(Invocation& invocation, AppState& state) {
 }
 
 void run_pty_ack(Invocation& invocation, AppState& state) {
-    auto args = read_args(invocation, Arg{"id", config::read_string}, Arg{"bytes", config::read_u32});
+    auto args = read_args(invocation, Arg{"id", read_string}, Arg{"bytes", read_u32});
     if (!args) {
         return;
     }
@@ -274,7 +274,7 @@ bool invoke_handler(Invocation& invocation) {
             command.stateless(invocation);
             return true;
         }
-        auto state = shell::read_state<AppState>(invocation);
+        auto state = webview::read_state<AppState>(invocation);
         if (!failed(invocation, state)) {
             command.with_state(invocation, **state);
         }

@@ -8,6 +8,6 @@ namespace tarnwick::host {
 
 /// Runs the command named by the invocation and answers it; false, without answering, for a name
 /// that is none of the program's commands.
-bool invoke_handler(shell::Invocation& invocation);
+bool invoke_handler(webview::Invocation& invocation);
 
 } // namespace tarnwick::host

@@ -14,7 +14,7 @@
 namespace tarnwick::host {
 
 /// The one place lines leave: serialised, and closed for events once the host has finished.
-struct HeadlessHost::Output final : shell::EventTarget {
+struct HeadlessHost::Output final : webview::EventTarget {
     explicit Output(std::function<void(std::string_view)> write) : write_line(std::move(write)) {}
 
     /// A reply; one that comes after the host has finished (a write answered late by its
@@ -30,7 +30,7 @@ struct HeadlessHost::Output final : shell::EventTarget {
         std::string line = "{\"event\":";
         append_json_string(line, event);
         line += ",\"payload\":";
-        shell::append_page_json(line, payload_json);
+        webview::append_page_json(line, payload_json);
         line += '}';
         std::scoped_lock lock(mutex);
         if (closed) {
@@ -47,18 +47,18 @@ struct HeadlessHost::Output final : shell::EventTarget {
 
 namespace {
 
-class LineResponder final : public shell::Responder {
+class LineResponder final : public webview::Responder {
   public:
     explicit LineResponder(std::shared_ptr<HeadlessHost::Output> output) : output_(std::move(output)) {}
-    void resolve(std::string reply_json) override { output_->write(shell::reply_ok(reply_json)); }
-    void reject(std::string message) override { output_->write(shell::reply_err(message)); }
+    void resolve(std::string reply_json) override { output_->write(webview::reply_ok(reply_json)); }
+    void reject(std::string message) override { output_->write(webview::reply_err(message)); }
 
   private:
     std::shared_ptr<HeadlessHost::Output> output_;
 };
 
 /// Stands in for the main window when the listener is told that the window is gone.
-class NoWindow final : public shell::Window {
+class NoWindow final : public webview::Window {
   public:
     std::string_view label() const override { return "main"; }
     Result<void> set_size(double, double) override { return make_error("there is no window"); }
@@ -69,7 +69,7 @@ class NoWindow final : public shell::Window {
 
 HeadlessHost::HeadlessHost(std::function<void(std::string_view line)> write_line)
     : output_(std::make_shared<Output>(std::move(write_line))),
-      app_(std::make_shared<shell::App>(shell::generated_context().product, output_)) {
+      app_(std::make_shared<webview::App>(webview::generated_context().product, output_)) {
     (void)setup_hook(*app_);
 }
 
@@ -89,11 +89,11 @@ void HeadlessHost::handle(std::string_view request) {
         return;
     }
     const auto args = parsed.find("args");
-    shell::Invocation invocation(command->get<std::string>(),
+    webview::Invocation invocation(command->get<std::string>(),
                                  args != parsed.end() ? std::move(*args) : nlohmann::json::object(), app_,
                                  std::move(responder));
     if (!invoke_handler(invocation) && !invocation.answered()) {
-        invocation.reject(shell::command_not_found_error(invocation.command()));
+        invocation.reject(webview::command_not_found_error(invocation.command()));
     }
 }
 
@@ -103,7 +103,7 @@ void HeadlessHost::finish() {
     }
     finished_ = true;
     NoWindow window;
-    on_window_event(*app_, window, shell::WindowEvent::Destroyed);
+    on_window_event(*app_, window, webview::WindowEvent::Destroyed);
     std::scoped_lock lock(output_->mutex);
     output_->closed = true;
 }

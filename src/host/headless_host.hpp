@@ -31,14 +31,14 @@ class HeadlessHost {
     /// Ends every session as the window's destroyed event does; later events are not written.
     void finish();
 
-    shell::App& app() { return *app_; }
+    webview::App& app() { return *app_; }
 
     /// Where the lines go (defined with the host).
     struct Output;
 
   private:
     std::shared_ptr<Output> output_;
-    std::shared_ptr<shell::App> app_;
+    std::shared_ptr<webview::App> app_;
     bool finished_ = false;
 };
 

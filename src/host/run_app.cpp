@@ -25,19 +25,19 @@ constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 } // namespace
 
 void run_app() {
-    shell::AppBuilder builder;
-    builder.add_plugin(shell::dialog_plugin());
-    builder.add_plugin(shell::clipboard_plugin());
-    builder.add_plugin(shell::opener_plugin());
+    webview::AppBuilder builder;
+    builder.add_plugin(webview::dialog_plugin());
+    builder.add_plugin(webview::clipboard_plugin());
+    builder.add_plugin(webview::opener_plugin());
     builder.set_command_handler(invoke_handler);
     builder.set_setup_hook(setup_hook);
     builder.add_window_listener(on_window_event);
 
     // The context is built on a thread of its own with a large stack, and joined before the
     // application is built.
-    std::optional<shell::AppContext> context;
+    std::optional<webview::AppContext> context;
     auto started = platform::run_on_thread_with_stack(context_thread_stack, "build-context", [&context] {
-        context = shell::build_app_context(shell::generated_context());
+        context = webview::build_app_context(webview::generated_context());
     });
     if (!started) {
         stop("unable to create thread with 8MiB stack: " + started.error());

@@ -3,7 +3,7 @@
 
 namespace tarnwick::host {
 
-/// Assembles the application shell with the three plug-ins, the command dispatcher, the setup
+/// Assembles the web-view application with the three plug-ins, the command dispatcher, the setup
 /// hook and the window listener, has the application context built on a start-up thread, builds
 /// the application and runs its loop on the calling (main) thread. Never returns: the process
 /// exits with the loop's exit code.

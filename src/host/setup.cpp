@@ -6,7 +6,7 @@
 
 namespace tarnwick::host {
 
-Result<void> setup_hook(shell::App& app) {
+Result<void> setup_hook(webview::App& app) {
     // Without a configuration folder the bare name is used, relative to the current directory.
     const auto dir = platform::app_config_dir(app.product().identifier);
     const std::filesystem::path path = dir ? *dir / "tarnwick.json" : std::filesystem::path("tarnwick.json");
@@ -14,7 +14,7 @@ Result<void> setup_hook(shell::App& app) {
     const auto state = app.state<AppState>();
 
     const config::LoadResult loaded = config::load_config(state->config_file_path);
-    if (shell::Window* window = app.window("main")) {
+    if (webview::Window* window = app.window("main")) {
         // The stored size is applied first, so it is also the size a maximised window returns to.
         (void)window->set_size(static_cast<double>(loaded.config.window.width),
                                static_cast<double>(loaded.config.window.height));
@@ -25,8 +25,8 @@ Result<void> setup_hook(shell::App& app) {
     return {};
 }
 
-void on_window_event(shell::App& app, shell::Window&, shell::WindowEvent event) {
-    if (event != shell::WindowEvent::Destroyed) {
+void on_window_event(webview::App& app, webview::Window&, webview::WindowEvent event) {
+    if (event != webview::WindowEvent::Destroyed) {
         return;
     }
     if (const auto state = app.state<AppState>()) {

@@ -8,9 +8,9 @@
 namespace tarnwick::host {
 
 /// Runs once when the loop starts, after the main window exists. Never fails.
-Result<void> setup_hook(shell::App& app);
+Result<void> setup_hook(webview::App& app);
 
 /// Called for every event of every window; acts only on the destroyed event.
-void on_window_event(shell::App& app, shell::Window& window, shell::WindowEvent event);
+void on_window_event(webview::App& app, webview::Window& window, webview::WindowEvent event);
 
 } // namespace tarnwick::host

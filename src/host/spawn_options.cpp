@@ -7,16 +7,15 @@
 namespace tarnwick::host {
 namespace {
 
-using config::assign_to;
 
-constexpr config::RecordField fields[] = {
+constexpr RecordField fields[] = {
     {"id", true},     {"shell", false}, {"args", false}, {"cwd", false},
     {"theme", false}, {"cols", false},  {"rows", false}, {"env", false},
 };
-constexpr config::RecordShape shape{"SpawnOptions", fields};
+constexpr RecordShape shape{"SpawnOptions", fields};
 
 Result<void> read_env(std::map<std::string, std::string>& env, const nlohmann::json& value) {
-    auto pairs = config::read_string_map(value);
+    auto pairs = read_string_map(value);
     if (!pairs) {
         return make_error(std::move(pairs).error());
     }
@@ -32,22 +31,22 @@ Result<void> read_env(std::map<std::string, std::string>& env, const nlohmann::j
 Result<pty::SpawnOptions> read_spawn_options(const nlohmann::json& value) {
     pty::SpawnOptions options; // holds the defaults of the members that may be missing
     auto read =
-        config::read_record(value, shape, [&](std::size_t field, const nlohmann::json& v) -> Result<void> {
+        read_record(value, shape, [&](std::size_t field, const nlohmann::json& v) -> Result<void> {
             switch (field) {
             case 0:
-                return assign_to(options.id, config::read_string(v));
+                return assign_to(options.id, read_string(v));
             case 1:
-                return assign_to(options.shell, config::read_optional_string(v));
+                return assign_to(options.shell, read_optional_string(v));
             case 2:
-                return assign_to(options.args, config::read_string_list(v));
+                return assign_to(options.args, read_string_list(v));
             case 3:
-                return assign_to(options.cwd, config::read_optional_string(v));
+                return assign_to(options.cwd, read_optional_string(v));
             case 4:
-                return assign_to(options.theme, config::read_optional_string(v));
+                return assign_to(options.theme, read_optional_string(v));
             case 5:
-                return assign_to(options.cols, config::read_u16(v));
+                return assign_to(options.cols, read_u16(v));
             case 6:
-                return assign_to(options.rows, config::read_u16(v));
+                return assign_to(options.rows, read_u16(v));
             default:
                 return read_env(options.env, v);
             }

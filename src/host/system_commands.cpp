@@ -97,7 +97,7 @@ std::string serialize_shells(const std::vector<ShellEntry>& shells) {
     return out;
 }
 
-std::string system_info_json(const shell::App& app, std::string_view config_path) {
+std::string system_info_json(const webview::App& app, std::string_view config_path) {
     std::string out = "{\"os\":";
     append_json_string(out, platform::os_name());
     out += ",\"defaultShell\":";

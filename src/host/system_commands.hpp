@@ -38,6 +38,6 @@ std::vector<ShellEntry> list_shells();
 std::string serialize_shells(const std::vector<ShellEntry>& shells);
 
 /// The `system_info` reply: os, defaultShell, homeDir, configPath, appVersion.
-std::string system_info_json(const shell::App& app, std::string_view config_path);
+std::string system_info_json(const webview::App& app, std::string_view config_path);
 
 } // namespace tarnwick::host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 App::App(const ProductInfo& product, std::shared_ptr<EventTarget> events)
     : product_(product), events_(std::move(events)) {}
@@ -21,4 +21,4 @@ void App::remove_window(const Window* window) {
     std::erase(windows_, window);
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// A top-level window of the application, as the program may change it.
 class Window {
@@ -81,4 +81,4 @@ class App {
     std::vector<Window*> windows_;
 };
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

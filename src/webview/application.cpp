@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 /// Set to the path of a script file, this injects that script into the page after the bridge and
@@ -102,7 +102,7 @@ class PageEvents final : public EventTarget {
     std::function<void(std::span<const QueuedEvent>)> deliver_;
 };
 
-struct Application::Shell final : WindowOwner {
+struct Application::Runtime final : WindowOwner {
     std::vector<std::unique_ptr<Plugin>> plugins;
     CommandHandler command_handler;
     SetupHook setup_hook;
@@ -117,7 +117,7 @@ struct Application::Shell final : WindowOwner {
     std::vector<std::unique_ptr<WebWindow>> windows;
     bool started = false;
 
-    ~Shell() override {
+    ~Runtime() override {
         if (events) {
             events->close();
         }
@@ -164,7 +164,7 @@ struct Application::Shell final : WindowOwner {
         Invocation invocation(std::move(call->command), std::move(args), app, std::move(responder));
         const std::string& command = invocation.command();
         if (const auto dot = command.find('.'); dot != std::string::npos) {
-            run_shell_command(window, std::move(invocation), dot);
+            run_webview_command(window, std::move(invocation), dot);
             return;
         }
         const bool handled = command_handler && command_handler(invocation);
@@ -173,8 +173,8 @@ struct Application::Shell final : WindowOwner {
         }
     }
 
-    /// The shell's own operations ("event.*") and the plug-ins' ("<plug-in>.<operation>").
-    void run_shell_command(WebWindow& window, Invocation invocation, std::size_t dot) {
+    /// The web-view layer's own operations ("event.*") and the plug-ins' ("<plug-in>.<operation>").
+    void run_webview_command(WebWindow& window, Invocation invocation, std::size_t dot) {
         const std::string command = invocation.command();
         const std::string_view area = std::string_view(command).substr(0, dot);
         const std::string_view operation = std::string_view(command).substr(dot + 1);
@@ -245,43 +245,43 @@ AppContext build_app_context(const GeneratedContext& generated) {
     return context;
 }
 
-Application::Application(std::unique_ptr<Shell> shell) : shell_(std::move(shell)) {}
+Application::Application(std::unique_ptr<Runtime> runtime) : runtime_(std::move(runtime)) {}
 Application::Application(Application&&) noexcept = default;
 Application::~Application() = default;
 
 int Application::run() {
     g_idle_add_full(
         G_PRIORITY_HIGH,
-        [](gpointer shell) {
-            static_cast<Shell*>(shell)->start();
+        [](gpointer runtime) {
+            static_cast<Runtime*>(runtime)->start();
             return G_SOURCE_REMOVE;
         },
-        shell_.get(), nullptr);
+        runtime_.get(), nullptr);
     gtk_main();
     return 0;
 }
 
-AppBuilder::AppBuilder() : shell_(std::make_unique<Application::Shell>()) {}
+AppBuilder::AppBuilder() : runtime_(std::make_unique<Application::Runtime>()) {}
 AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
 AppBuilder::~AppBuilder() = default;
 
 AppBuilder& AppBuilder::add_plugin(std::unique_ptr<Plugin> plugin) {
-    shell_->plugins.push_back(std::move(plugin));
+    runtime_->plugins.push_back(std::move(plugin));
     return *this;
 }
 
 AppBuilder& AppBuilder::set_command_handler(CommandHandler handler) {
-    shell_->command_handler = std::move(handler);
+    runtime_->command_handler = std::move(handler);
     return *this;
 }
 
 AppBuilder& AppBuilder::set_setup_hook(SetupHook hook) {
-    shell_->setup_hook = std::move(hook);
+    runtime_->setup_hook = std::move(hook);
     return *this;
 }
 
 AppBuilder& AppBuilder::add_window_listener(WindowListener listener) {
-    shell_->window_listeners.push_back(std::move(listener));
+    runtime_->window_listeners.push_back(std::move(listener));
     return *this;
 }
 
@@ -289,28 +289,28 @@ Result<Application> AppBuilder::build(AppContext context) && {
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("cannot open the display");
     }
-    auto shell = std::move(shell_);
-    shell->context = std::move(context);
-    const GeneratedContext& generated = *shell->context.generated;
+    auto runtime = std::move(runtime_);
+    runtime->context = std::move(context);
+    const GeneratedContext& generated = *runtime->context.generated;
     if (generated.window.dark_theme) {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     }
-    shell->events = PageEvents::create();
-    shell->events->set_delivery(
-        [raw = shell.get()](std::span<const QueuedEvent> taken) { raw->deliver(taken); });
-    shell->app = std::make_shared<App>(generated.product, shell->events);
-    shell->invoke_key = new_invoke_key();
-    shell->scripts.bridge = bridge_script(shell->invoke_key);
+    runtime->events = PageEvents::create();
+    runtime->events->set_delivery(
+        [raw = runtime.get()](std::span<const QueuedEvent> taken) { raw->deliver(taken); });
+    runtime->app = std::make_shared<App>(generated.product, runtime->events);
+    runtime->invoke_key = new_invoke_key();
+    runtime->scripts.bridge = bridge_script(runtime->invoke_key);
     if (const auto path = platform::env_var(test_script_variable); path && !path->empty()) {
         auto source = platform::read_file(*path);
         if (!source) {
             return make_error("cannot read the test script: " + source.error());
         }
-        shell->scripts.test_script = std::move(*source);
+        runtime->scripts.test_script = std::move(*source);
     }
-    shell->web_context = adopt(webkit_web_context_new());
-    register_asset_scheme(shell->web_context.get(), shell->context);
-    return Application(std::move(shell));
+    runtime->web_context = adopt(webkit_web_context_new());
+    register_asset_scheme(runtime->web_context.get(), runtime->context);
+    return Application(std::move(runtime));
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 class WebWindow;
 
-/// Everything the shell needs that is prepared before it starts: the generated description of the
+/// Everything the application needs that is prepared before it starts: the generated description of the
 /// application, the policy header of served pages and the decoded window icons.
 struct AppContext {
     const GeneratedContext* generated = nullptr;
@@ -46,7 +46,7 @@ class Plugin {
     virtual void run(std::string_view operation, Invocation invocation, WebWindow& window) = 0;
 };
 
-/// Receives every command that is neither the shell's nor a plug-in's. Returns false, without
+/// Receives every command that is neither the web-view layer's nor a plug-in's. Returns false, without
 /// answering, for a name it does not know.
 using CommandHandler = std::function<bool(Invocation&)>;
 /// Runs once when the loop starts, after the windows exist; a failure stops the process.
@@ -55,8 +55,8 @@ using WindowListener = std::function<void(App&, Window&, WindowEvent)>;
 
 class Application {
   public:
-    struct Shell;
-    explicit Application(std::unique_ptr<Shell> shell);
+    struct Runtime;
+    explicit Application(std::unique_ptr<Runtime> runtime);
     Application(Application&&) noexcept;
     ~Application();
 
@@ -64,7 +64,7 @@ class Application {
     int run();
 
   private:
-    std::unique_ptr<Shell> shell_;
+    std::unique_ptr<Runtime> runtime_;
 };
 
 class AppBuilder {
@@ -82,7 +82,7 @@ class AppBuilder {
     Result<Application> build(AppContext context) &&;
 
   private:
-    std::unique_ptr<Application::Shell> shell_;
+    std::unique_ptr<Application::Runtime> runtime_;
 };
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -7,7 +7,7 @@
 #include <libsoup/soup.h>
 #include <string>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 void finish(WebKitURISchemeRequest* request, const AppContext& context, int status, const char* reason,
@@ -65,4 +65,4 @@ void register_asset_scheme(WebKitWebContext* web_context, const AppContext& cont
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 struct AppContext;
 
@@ -12,4 +12,4 @@ struct AppContext;
 /// fetch and the clipboard work; `context` must outlive the web context.
 void register_asset_scheme(WebKitWebContext* web_context, const AppContext& context);
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

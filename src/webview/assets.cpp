@@ -2,7 +2,7 @@
 
 #include <brotli/decode.h>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 const EmbeddedAsset* find_asset(const GeneratedContext& context, std::string_view key) {
     for (const EmbeddedAsset& asset : context.assets) {
@@ -24,4 +24,4 @@ std::optional<std::string> decode_asset(const EmbeddedAsset& asset) {
     return plain;
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// The asset stored under exactly this key, or null.
 const EmbeddedAsset* find_asset(const GeneratedContext& context, std::string_view key);
@@ -15,4 +15,4 @@ const EmbeddedAsset* find_asset(const GeneratedContext& context, std::string_vie
 /// The plain bytes of an asset, or nothing when its stream does not decode to its recorded size.
 std::optional<std::string> decode_asset(const EmbeddedAsset& asset);
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

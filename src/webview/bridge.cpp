@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 std::string new_invoke_key() {
     static constexpr char hex[] = "0123456789abcdef";
@@ -74,4 +74,4 @@ void append_delivery_entry(std::string& script, const QueuedEvent& event) {
     script += "],";
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// The script-message channel the bridge posts to.
 inline constexpr std::string_view bridge_channel = "tarnwick";
@@ -66,4 +66,4 @@ std::string delivery_script(std::span<const QueuedEvent> events, Listening&& lis
     return script;
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 constexpr std::string_view operations[] = {"readText", "writeText"};
@@ -12,7 +12,7 @@ constexpr std::string_view operations[] = {"readText", "writeText"};
 class ClipboardPlugin final : public Plugin {
   public:
     std::string_view name() const override { return "clipboard"; }
-    std::span<const std::string_view> operations() const override { return shell::operations; }
+    std::span<const std::string_view> operations() const override { return webview::operations; }
 
     void run(std::string_view operation, Invocation invocation, WebWindow&) override {
         GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -47,4 +47,4 @@ std::unique_ptr<Plugin> clipboard_plugin() {
     return std::make_unique<ClipboardPlugin>();
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 constexpr std::string_view operations[] = {"open"};
@@ -109,7 +109,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 class DialogPlugin final : public Plugin {
   public:
     std::string_view name() const override { return "dialog"; }
-    std::span<const std::string_view> operations() const override { return shell::operations; }
+    std::span<const std::string_view> operations() const override { return webview::operations; }
 
     void attach(WebWindow& window) override {
         g_signal_connect(window.web_view(), "script-dialog", G_CALLBACK(on_script_dialog), &window);
@@ -148,4 +148,4 @@ std::unique_ptr<Plugin> dialog_plugin() {
     return std::make_unique<DialogPlugin>();
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -1,6 +1,6 @@
 #include "webview/event_queue.hpp"
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 bool EventQueue::push(std::string_view name, std::string payload_json) {
     bool was_empty = false;
@@ -31,4 +31,4 @@ void EventQueue::close() {
     events_.clear();
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 class EventQueue {
   public:
@@ -31,4 +31,4 @@ class EventQueue {
     bool closed_ = false;
 };
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// One embedded front-end file, stored Brotli-compressed.
 struct EmbeddedAsset {
@@ -31,7 +31,7 @@ struct UrlScope {
     std::span<const std::string_view> deny;
 };
 
-/// What the page of the listed windows may ask of the shell layer's own and plug-in operations.
+/// What the page of the listed windows may ask of the web-view layer's own and plug-in operations.
 struct Capability {
     std::string_view description;
     std::string_view origin; // "app": only the page served by the application itself
@@ -85,4 +85,4 @@ struct GeneratedContext {
 /// The one generated context of this build.
 const GeneratedContext& generated_context();
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

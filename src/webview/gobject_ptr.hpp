@@ -1,12 +1,12 @@
 #pragma once
-// Owning handles for GLib memory and GObject references, so every object the shell layer takes is
+// Owning handles for GLib memory and GObject references, so every object the web-view layer takes is
 // released on every path.
 
 #include <glib-object.h>
 #include <memory>
 #include <utility>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -53,4 +53,4 @@ void release_owned(gpointer data) {
     take_back<T>(data);
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

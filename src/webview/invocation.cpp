@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 Invocation::Invocation(std::string command, nlohmann::json args, std::shared_ptr<App> app,
                        std::unique_ptr<Responder> responder)
@@ -62,4 +62,4 @@ std::string invalid_args_error(std::string_view key, std::string_view command, s
            "`: " + std::string(message);
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

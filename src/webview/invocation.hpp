@@ -1,6 +1,6 @@
 #pragma once
 // One command call from the page: its name, its argument object, the application handle and a
-// one-shot answer. Also the shell layer's own error texts for calls it cannot hand on.
+// one-shot answer. Also the web-view layer's own error texts for calls it cannot hand on.
 
 #include "common/result.hpp"
 #include "webview/app.hpp"
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// Delivers the one answer of an invocation to whoever asked; it may be given on any thread.
 class Responder {
@@ -59,12 +59,12 @@ std::string missing_state_error(std::string_view command);
 std::string missing_key_error(std::string_view command, std::string_view key);
 std::string invalid_args_error(std::string_view key, std::string_view command, std::string_view message);
 
-/// The shell layer's own reader of a text argument (plug-in and event operations).
+/// The web-view layer's own reader of a text argument (plug-in and event operations).
 Result<std::string> string_value(const nlohmann::json& value);
 
 /// Reads the named argument with `reader` (a callable from a JSON value to Result<T>, whose error
-/// is the JSON reader's message), wrapping its failure, or the key's absence, in the shell's
-/// argument errors.
+/// is the JSON reader's message), wrapping its failure, or the key's absence, in the web-view
+/// layer's argument errors.
 template <class Reader>
 auto read_arg(const Invocation& invocation, std::string_view key, Reader&& reader)
     -> decltype(reader(std::declval<const nlohmann::json&>())) {
@@ -89,4 +89,4 @@ Result<std::shared_ptr<T>> read_state(const Invocation& invocation) {
     return state;
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

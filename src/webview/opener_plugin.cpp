@@ -2,7 +2,7 @@
 #include "webview/plugins.hpp"
 #include "webview/web_window.hpp"
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 constexpr std::string_view operations[] = {"open"};
@@ -10,7 +10,7 @@ constexpr std::string_view operations[] = {"open"};
 class OpenerPlugin final : public Plugin {
   public:
     std::string_view name() const override { return "opener"; }
-    std::span<const std::string_view> operations() const override { return shell::operations; }
+    std::span<const std::string_view> operations() const override { return webview::operations; }
 
     void run(std::string_view, Invocation invocation, WebWindow& window) override {
         auto url = read_arg(invocation, "url", string_value);
@@ -38,4 +38,4 @@ std::unique_ptr<Plugin> opener_plugin() {
     return std::make_unique<OpenerPlugin>();
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

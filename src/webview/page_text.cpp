@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 /// Index of the first byte at or above 0x80 from `from` on, or the size when the rest is ASCII.
@@ -76,4 +76,4 @@ void append_page_json(std::string& out, std::string_view json) {
     repair(json, start, out);
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

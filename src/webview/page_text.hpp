@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// JSON text made safe to hand to the page: each maximal ill-formed UTF-8 subsequence replaced by
 /// one U+FFFD, and U+2028 and U+2029 written as the escapes \u2028 and \u2029. The JSON's
@@ -15,4 +15,4 @@ std::string page_json(std::string json);
 /// Appends `json` to `out`, made safe as page_json does.
 void append_page_json(std::string& out, std::string_view json);
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -1,11 +1,11 @@
 #pragma once
-// The three plug-ins of the shell layer, each in its default configuration.
+// The three plug-ins of the web-view layer, each in its default configuration.
 
 #include "webview/application.hpp"
 
 #include <memory>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 /// "dialog": `open`, the native file and folder picker; the page's alert and confirm boxes become
 /// native message boxes where the permission set grants "dialog.message".
@@ -18,4 +18,4 @@ std::unique_ptr<Plugin> clipboard_plugin();
 /// for "opener.open" admits it.
 std::unique_ptr<Plugin> opener_plugin();
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

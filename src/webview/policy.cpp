@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 bool applies(const Capability& capability, std::string_view window, bool from_app) {
@@ -55,4 +55,4 @@ bool scope_admits(std::span<const Capability> capabilities, std::string_view win
     return allowed;
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

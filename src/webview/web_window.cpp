@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 namespace {
 
 /// Answers a bridge message through the reply object the web view handed over. The answer may be
@@ -176,7 +176,7 @@ bool WebWindow::permits(std::string_view operation) const {
 }
 
 bool WebWindow::scope_admits(std::string_view operation, std::string_view value) const {
-    return shell::scope_admits(context_.generated->capabilities, label_,
+    return webview::scope_admits(context_.generated->capabilities, label_,
                                is_app_uri(webkit_web_view_get_uri(view_.get())), operation, value);
 }
 
@@ -257,4 +257,4 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     window.owner_.on_window_event(window, WindowEvent::Destroyed);
 }
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -15,12 +15,12 @@
 #include <unordered_map>
 #include <webkit2/webkit2.h>
 
-namespace tarnwick::shell {
+namespace tarnwick::webview {
 
 class WebWindow;
 struct AppContext;
 
-/// What a window reports to the shell that made it.
+/// What a window reports to the application that made it.
 class WindowOwner {
   public:
     virtual ~WindowOwner() = default;
@@ -62,7 +62,7 @@ class WebWindow final : public Window {
     /// Loads the page and shows the window.
     void show();
 
-    /// Whether this window's page may call the shell operation `operation`.
+    /// Whether this window's page may call the web-view operation `operation`.
     bool permits(std::string_view operation) const;
     /// Whether the scope of `operation` admits `value` for this window's page.
     bool scope_admits(std::string_view operation, std::string_view value) const;
@@ -93,4 +93,4 @@ class WebWindow final : public Window {
     bool destroyed_ = false;
 };
 
-} // namespace tarnwick::shell
+} // namespace tarnwick::webview

@@ -1,5 +1,5 @@
 // The dispatcher through the headless host (the entry point of tarnwick-host-cli): names matched
-// exactly, the shell layer's argument errors, the reading rules of SpawnOptions, and each command.
+// exactly, the web-view layer's argument errors, the reading rules of SpawnOptions, and each command.
 #include "support/host_fixture.hpp"
 #include "host/app_state.hpp"
 #include "host/dispatcher.hpp"
@@ -27,7 +27,7 @@ void write_executable(const std::string& path, const std::string& script) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-TEST(Dispatcher, NamesMatchExactlyOrTheShellAnswersCommandNotFound) {
+TEST(Dispatcher, NamesMatchExactlyOrTheWebViewAnswersCommandNotFound) {
     HostFixture host;
     for (const auto& name : command_names) {
         std::string capital = name;
@@ -41,21 +41,21 @@ TEST(Dispatcher, NamesMatchExactlyOrTheShellAnswersCommandNotFound) {
 
 TEST(Dispatcher, WithoutTheSharedStateOnlyTheThreeStatelessCommandsRun) {
     // An application whose setup hook has not run: no state is registered.
-    struct Answer final : tarnwick::shell::Responder {
+    struct Answer final : tarnwick::webview::Responder {
         explicit Answer(std::string& text) : text_(text) {}
         void resolve(std::string reply) override { text_ = "ok " + reply; }
         void reject(std::string message) override { text_ = "err " + message; }
         std::string& text_;
     };
-    struct NoEvents final : tarnwick::shell::EventTarget {
+    struct NoEvents final : tarnwick::webview::EventTarget {
         tarnwick::Result<void> send(std::string_view, std::string) override { return {}; }
     };
-    auto app = std::make_shared<tarnwick::shell::App>(tarnwick::shell::generated_context().product,
+    auto app = std::make_shared<tarnwick::webview::App>(tarnwick::webview::generated_context().product,
                                                       std::make_shared<NoEvents>());
     for (const auto& name : command_names) {
         std::string text;
         {
-            tarnwick::shell::Invocation call(name, json::object(), app, std::make_unique<Answer>(text));
+            tarnwick::webview::Invocation call(name, json::object(), app, std::make_unique<Answer>(text));
             EXPECT_TRUE(tarnwick::host::invoke_handler(call));
         }
         if (name == "open_url" || name == "path_exists") {
@@ -69,7 +69,7 @@ TEST(Dispatcher, WithoutTheSharedStateOnlyTheThreeStatelessCommandsRun) {
     }
 }
 
-TEST(Dispatcher, MissingAndMisshapenArgumentsGiveTheShellsTextsAndChangeNothing) {
+TEST(Dispatcher, MissingAndMisshapenArgumentsGiveTheWebViewTextsAndChangeNothing) {
     HostFixture host;
     const auto bad = [](const std::string& key, const std::string& command, const std::string& message) {
         return "invalid args `" + key + "` for command `" + command + "`: " + message;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using tarnwick::shell::generated_context;
+using tarnwick::webview::generated_context;
 
 std::string sha256_base64(const std::string& bytes) {
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
@@ -28,7 +28,7 @@ TEST(EmbeddedAssets, EveryAssetDecodesToItsRecordedLengthAndDigest) {
     ASSERT_EQ(context.assets.size(), 8U);
     for (const auto& asset : context.assets) {
         SCOPED_TRACE(std::string(asset.key));
-        const auto plain = tarnwick::shell::decode_asset(asset);
+        const auto plain = tarnwick::webview::decode_asset(asset);
         ASSERT_TRUE(plain.has_value());
         EXPECT_EQ(plain->size(), asset.plain_size);
         EXPECT_EQ(sha256_base64(*plain), asset.sha256);
@@ -38,9 +38,9 @@ TEST(EmbeddedAssets, EveryAssetDecodesToItsRecordedLengthAndDigest) {
 
 TEST(EmbeddedAssets, TableHoldsThePageTheMainScriptTheStylesheetAndFiveShellModules) {
     const auto& context = generated_context();
-    ASSERT_NE(tarnwick::shell::find_asset(context, "/index.html"), nullptr);
-    EXPECT_EQ(tarnwick::shell::find_asset(context, "index.html"), nullptr);
-    EXPECT_EQ(tarnwick::shell::find_asset(context, "/index.html "), nullptr);
+    ASSERT_NE(tarnwick::webview::find_asset(context, "/index.html"), nullptr);
+    EXPECT_EQ(tarnwick::webview::find_asset(context, "index.html"), nullptr);
+    EXPECT_EQ(tarnwick::webview::find_asset(context, "/index.html "), nullptr);
     std::multiset<std::string> roles;
     for (const auto& asset : context.assets) {
         roles.emplace(asset.role);
@@ -57,7 +57,7 @@ TEST(EmbeddedAssets, ScriptHashesNameEachScriptOnceInSortedOrder) {
     std::set<std::string> expected;
     for (const auto& asset : context.assets) {
         if (asset.key.ends_with(".js")) {
-            expected.insert("'sha256-" + sha256_base64(*tarnwick::shell::decode_asset(asset)) + "'");
+            expected.insert("'sha256-" + sha256_base64(*tarnwick::webview::decode_asset(asset)) + "'");
         }
     }
     ASSERT_EQ(expected.size(), 6U);

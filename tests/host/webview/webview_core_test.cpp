@@ -1,4 +1,4 @@
-// The parts of the shell layer that need no display: text made safe for the page, the policy and
+// The parts of the web-view layer that need no display: text made safe for the page, the policy and
 // permission checks, the bridge's messages and replies, the event queue and invocations.
 #include "webview/bridge.hpp"
 #include "webview/event_queue.hpp"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace tarnwick::shell;
+using namespace tarnwick::webview;
 
 TEST(PageText, IllFormedUtf8BecomesReplacementCharactersAndSeparatorsAreEscaped) {
     const std::string fffd = "\xEF\xBF\xBD";
@@ -206,7 +206,7 @@ struct NoEvents final : EventTarget {
 };
 
 Invocation make_invocation(Answers& answers, std::string command, nlohmann::json args) {
-    auto app = std::make_shared<App>(tarnwick::shell::ProductInfo{}, std::make_shared<NoEvents>());
+    auto app = std::make_shared<App>(tarnwick::webview::ProductInfo{}, std::make_shared<NoEvents>());
     return Invocation(std::move(command), std::move(args), app,
                       std::make_unique<RecordingResponder>(answers));
 }
@@ -226,7 +226,7 @@ TEST(Invocation, AnswersOnceAndRejectsWhenDroppedUnanswered) {
     EXPECT_EQ(answers.rejected, std::vector<std::string>{"command b ended without an answer"});
 }
 
-TEST(Invocation, ReadArgWrapsMissingAndMisshapenArgumentsInTheShellsTexts) {
+TEST(Invocation, ReadArgWrapsMissingAndMisshapenArgumentsInTheWebViewTexts) {
     Answers answers;
     const Invocation call = make_invocation(answers, "open_url", {{"url", 5}, {"path", "/x"}});
     EXPECT_EQ(read_arg(call, "path", string_value).value(), "/x");
