@@ -1,41 +1,27 @@
 #include "discovery/shell_discovery.hpp"
 
+#include "common/ascii_case.hpp"
+#include "common/path_name.hpp"
 #include "common/text.hpp"
+#include "platform/discovery.hpp"
 #include "platform/env.hpp"
-#include "platform/file_info.hpp"
-#include "platform/path_search.hpp"
 
-namespace tarnwick::host {
+#include <algorithm>
 
-std::optional<std::string> which(std::string_view program) {
-    const auto path = platform::env_var("PATH");
-    if (!path) {
-        return std::nullopt;
-    }
-    auto found = platform::find_executable(program, *path);
-    if (!found) {
-        return std::nullopt;
-    }
-    return to_utf8_lossy(*found);
-}
+namespace tarnwick::discovery {
 
 std::string default_shell() {
     for (const char* candidate : {"pwsh", "powershell"}) {
-        if (auto found = which(candidate)) {
+        if (auto found = platform::which(candidate)) {
             return std::move(*found);
         }
     }
-    if (auto shell = platform::env_var("SHELL")) {
-        return std::move(*shell);
-    }
-    return "/bin/sh";
+    return platform::system_shell();
 }
 
 std::string home_dir() {
-    for (auto candidate : {platform::env_var("HOME"), platform::account_home_dir()}) {
-        if (candidate && platform::is_directory(*candidate)) {
-            return path_to_plain_string(*candidate);
-        }
+    if (auto home = platform::user_home_dir()) {
+        return path_to_plain_string(*home);
     }
     if (auto cwd = platform::current_directory()) {
         return path_to_plain_string(*cwd);
@@ -52,4 +38,46 @@ std::string path_to_plain_string(std::string_view path) {
     return text;
 }
 
-} // namespace tarnwick::host
+void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path) {
+    const bool listed = std::ranges::any_of(
+        shells, [&](const ShellEntry& entry) { return equal_ignoring_ascii_case(entry.path, path); });
+    if (!listed) {
+        shells.push_back(ShellEntry{std::move(name), std::move(path)});
+    }
+}
+
+std::vector<ShellEntry> list_shells() {
+    struct Candidate {
+        std::string_view program;
+        std::string_view name;
+    };
+    constexpr Candidate candidates[] = {
+        {"pwsh", "PowerShell 7 (pwsh)"},
+        {"powershell", "Windows PowerShell"},
+        {"cmd", "命令提示符 (cmd)"},
+        {"git-bash", "Git Bash"},
+        {"wsl", "WSL"},
+        {"nu", "Nushell"},
+    };
+    std::vector<ShellEntry> shells;
+    for (const Candidate& candidate : candidates) {
+        auto found = platform::which(candidate.program);
+        if (found) {
+            push_unique_shell(shells, std::string(candidate.name), std::move(*found));
+        } else if (candidate.program == "git-bash") {
+            // bash stands in for Git Bash only when there is none; a Git Bash dropped as a
+            // duplicate does not bring bash in.
+            if (auto bash = platform::which("bash")) {
+                push_unique_shell(shells, "bash", std::move(*bash));
+            }
+        }
+    }
+    if (shells.empty()) {
+        std::string fallback = default_shell();
+        std::string name = path_leaf_name(to_utf8_lossy(fallback));
+        shells.push_back(ShellEntry{std::move(name), std::move(fallback)});
+    }
+    return shells;
+}
+
+} // namespace tarnwick::discovery

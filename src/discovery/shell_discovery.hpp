@@ -1,26 +1,36 @@
 #pragma once
-// Finding shells: the default shell, the home directory and the search of PATH. Nothing is
-// cached: every call reads the environment and the file system afresh.
+// Finding shells: the default shell, the home directory and the list of known shells on PATH,
+// built on the platform's search of PATH and its stand-ins for the user's shell and home. Nothing
+// is cached: every call reads the environment and the file system afresh.
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace tarnwick::host {
-
-/// The first executable file named `program` in the directories of PATH, as the directory joined
-/// with the name; nothing when PATH is not set or nothing matches.
-std::optional<std::string> which(std::string_view program);
+namespace tarnwick::discovery {
 
 /// The program to start when none is named: pwsh or powershell when found on PATH, else the
-/// user's login shell (SHELL, as it stands), else "/bin/sh".
+/// system's shell (see platform::system_shell).
 std::string default_shell();
 
-/// The user's home directory: HOME, then the account database's entry, each only when it names
-/// an existing directory; then the current directory; then ".".
+/// The user's home directory (see platform::user_home_dir); then the current directory; then
+/// ".". Each as path_to_plain_string gives it.
 std::string home_dir();
 
 /// `path` as UTF-8 text (bytes that are not UTF-8 become U+FFFD) without a leading "\\?\".
 std::string path_to_plain_string(std::string_view path);
 
-} // namespace tarnwick::host
+/// One entry of the `list_shells` answer.
+struct ShellEntry {
+    std::string name;
+    std::string path;
+};
+
+/// Appends the entry unless a listed entry has the same path, ASCII letters compared without case.
+void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path);
+
+/// The known shells found on PATH, in the order of the candidate table; the default shell alone
+/// when none is found.
+std::vector<ShellEntry> list_shells();
+
+} // namespace tarnwick::discovery

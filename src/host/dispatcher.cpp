@@ -229,7 +229,7 @@ void run_pty_spawn(Invocation& invocation, AppState& state) {
 }
 
 void run_list_shells(Invocation& invocation) {
-    invocation.resolve(serialize_shells(list_shells()));
+    invocation.resolve(serialize_shells(discovery::list_shells()));
 }
 
 /// A command that runs without the shared state, and one that needs it.

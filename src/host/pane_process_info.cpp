@@ -2,7 +2,7 @@
 
 #include "common/json_text.hpp"
 #include "common/text.hpp"
-#include "config/normalize.hpp"
+#include "common/path_name.hpp"
 #include "common/ascii_case.hpp"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ PaneProcessInfo probe(const std::string& id, std::uint32_t pid) {
         info.cwd = clean_cwd(*raw);
     }
     if (info.cwd) {
-        info.cwd_name = config::path_leaf_name(*info.cwd);
+        info.cwd_name = path_leaf_name(*info.cwd);
     }
     if (info.alive) {
         info.children = count_children(pid, platform::running_processes());

@@ -2,14 +2,11 @@
 
 #include "common/json_text.hpp"
 #include "common/text.hpp"
-#include "config/normalize.hpp"
 #include "common/ascii_case.hpp"
-#include "discovery/shell_discovery.hpp"
 #include "platform/file_info.hpp"
 #include "platform/open_url.hpp"
 #include "platform/platform_name.hpp"
 
-#include <algorithm>
 
 namespace tarnwick::host {
 namespace {
@@ -39,51 +36,9 @@ bool path_exists(std::string_view path) {
     return !trimmed.empty() && platform::is_directory(trimmed);
 }
 
-void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path) {
-    const bool listed = std::ranges::any_of(
-        shells, [&](const ShellEntry& entry) { return equal_ignoring_ascii_case(entry.path, path); });
-    if (!listed) {
-        shells.push_back(ShellEntry{std::move(name), std::move(path)});
-    }
-}
-
-std::vector<ShellEntry> list_shells() {
-    struct Candidate {
-        std::string_view program;
-        std::string_view name;
-    };
-    constexpr Candidate candidates[] = {
-        {"pwsh", "PowerShell 7 (pwsh)"},
-        {"powershell", "Windows PowerShell"},
-        {"cmd", "命令提示符 (cmd)"},
-        {"git-bash", "Git Bash"},
-        {"wsl", "WSL"},
-        {"nu", "Nushell"},
-    };
-    std::vector<ShellEntry> shells;
-    for (const Candidate& candidate : candidates) {
-        auto found = which(candidate.program);
-        if (found) {
-            push_unique_shell(shells, std::string(candidate.name), std::move(*found));
-        } else if (candidate.program == "git-bash") {
-            // bash stands in for Git Bash only when there is none; a Git Bash dropped as a
-            // duplicate does not bring bash in.
-            if (auto bash = which("bash")) {
-                push_unique_shell(shells, "bash", std::move(*bash));
-            }
-        }
-    }
-    if (shells.empty()) {
-        std::string fallback = default_shell();
-        std::string name = config::path_leaf_name(to_utf8_lossy(fallback));
-        shells.push_back(ShellEntry{std::move(name), std::move(fallback)});
-    }
-    return shells;
-}
-
-std::string serialize_shells(const std::vector<ShellEntry>& shells) {
+std::string serialize_shells(const std::vector<discovery::ShellEntry>& shells) {
     std::string out = "[";
-    for (const ShellEntry& shell : shells) {
+    for (const discovery::ShellEntry& shell : shells) {
         if (out.size() > 1) {
             out += ',';
         }
@@ -101,9 +56,9 @@ std::string system_info_json(const webview::App& app, std::string_view config_pa
     std::string out = "{\"os\":";
     append_json_string(out, platform::os_name());
     out += ",\"defaultShell\":";
-    append_json_string(out, to_utf8_lossy(default_shell()));
+    append_json_string(out, to_utf8_lossy(discovery::default_shell()));
     out += ",\"homeDir\":";
-    append_json_string(out, home_dir());
+    append_json_string(out, discovery::home_dir());
     out += ",\"configPath\":";
     append_json_string(out, config_path);
     out += ",\"appVersion\":";

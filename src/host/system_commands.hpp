@@ -1,8 +1,9 @@
 #pragma once
 // The host's small system commands: opening a web address, testing a directory, the installed
-// shells and the facts about the host that the page shows.
+// shells as the page gets them and the facts about the host that the page shows.
 
 #include "common/result.hpp"
+#include "discovery/shell_discovery.hpp"
 #include "webview/app.hpp"
 
 #include <string>
@@ -22,20 +23,8 @@ Result<void> open_url(std::string_view url);
 /// Whether `path`, trimmed of Unicode white space, names an existing directory (links followed).
 bool path_exists(std::string_view path);
 
-struct ShellEntry {
-    std::string name;
-    std::string path;
-};
-
-/// Appends the entry unless a listed entry has the same path, ASCII letters compared without case.
-void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path);
-
-/// The known shells found on PATH, in the order of the candidate table; the default shell alone
-/// when none is found.
-std::vector<ShellEntry> list_shells();
-
 /// The list as a compact JSON array of {name, path}.
-std::string serialize_shells(const std::vector<ShellEntry>& shells);
+std::string serialize_shells(const std::vector<discovery::ShellEntry>& shells);
 
 /// The `system_info` reply: os, defaultShell, homeDir, configPath, appVersion.
 std::string system_info_json(const webview::App& app, std::string_view config_path);

@@ -34,7 +34,7 @@ SpawnPlan plan_spawn(const SpawnOptions& options) {
     auto& command = plan.command;
     command.program = options.shell && !is_blank(*options.shell)
                           ? std::string(trim_unicode_space(*options.shell))
-                          : host::default_shell();
+                          : discovery::default_shell();
     if (!options.args.empty()) {
         command.args = options.args;
     } else if (names_powershell(command.program)) {
@@ -42,14 +42,14 @@ SpawnPlan plan_spawn(const SpawnOptions& options) {
     }
     if (options.cwd && !is_blank(*options.cwd)) {
         if (platform::is_directory(*options.cwd)) {
-            command.cwd = host::path_to_plain_string(*options.cwd);
+            command.cwd = discovery::path_to_plain_string(*options.cwd);
         } else {
-            command.cwd = host::home_dir();
+            command.cwd = discovery::home_dir();
             plan.cwd_fallback = true;
             plan.requested_cwd = *options.cwd;
         }
     } else {
-        command.cwd = host::home_dir();
+        command.cwd = discovery::home_dir();
     }
     command.env = {
         {"PYTHONIOENCODING", "utf-8"},           {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
