@@ -12,6 +12,7 @@
 #include "host/spawn_options.hpp"
 #include "host/system_commands.hpp"
 #include "platform/fs.hpp"
+#include "pty/spawn.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // Reading the `options` argument of pty_spawn, in its object or its array form.
 
 #include "common/result.hpp"
-#include "pty/session.hpp"
+#include "pty/spawn.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,3 +1,6 @@
+#include "pty/spawn.hpp"
+
+#include "common/ascii_case.hpp"
 #include "common/json_text.hpp"
 #include "common/text.hpp"
 #include "discovery/shell_discovery.hpp"
@@ -5,7 +8,6 @@
 #include "pty/channel.hpp"
 #include "pty/named_thread.hpp"
 #include "pty/output.hpp"
-#include "pty/session.hpp"
 
 #include <algorithm>
 
@@ -17,8 +19,7 @@ bool names_powershell(std::string_view shell) {
     // The two words are plain ASCII and no other character lower-cases to one of their letters,
     // so an ASCII lower-casing finds exactly what a full Unicode one would.
     std::string lower(shell);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::ranges::transform(lower, lower.begin(), lower_ascii);
     return lower.find("powershell") != std::string::npos || lower.find("pwsh") != std::string::npos;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/fs.hpp"
 #include "pty/output.hpp"
 #include "pty/session.hpp"
+#include "pty/spawn.hpp"
 #include "support/recording_sink.hpp"
 
 #include <atomic>
