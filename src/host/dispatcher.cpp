@@ -8,6 +8,7 @@
 #include "config/read.hpp"
 #include "config/save.hpp"
 #include "host/app_state.hpp"
+#include "host/page_event_sink.hpp"
 #include "host/pane_process_info.hpp"
 #include "host/spawn_options.hpp"
 #include "host/system_commands.hpp"
@@ -26,18 +27,6 @@ namespace {
 
 using webview::Invocation;
 using webview::read_arg;
-
-/// Hands the sessions' events to every window's page.
-class PageEventSink final : public pty::EventSink {
-  public:
-    explicit PageEventSink(std::shared_ptr<webview::EventTarget> target) : target_(std::move(target)) {}
-    Result<void> emit(std::string_view event, std::string payload_json) override {
-        return target_->send(event, std::move(payload_json));
-    }
-
-  private:
-    std::shared_ptr<webview::EventTarget> target_;
-};
 
 /// Answers with an input's error and tells the caller to stop, or lets it go on.
 template <class T>
