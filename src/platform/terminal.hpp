@@ -1,20 +1,16 @@
 #pragma once
-// A pseudo-terminal with one child process in it: open a terminal of a size, start a command on
-// its spawning side, read its output and write its input on the controlling side, resize it, and
-// kill and wait for the child. Every descriptor and the child are owned by move-only handles, so
-// dropping them releases everything.
+// A pseudo-terminal: open a terminal of a size, read its output and write its input on the
+// controlling side, and resize it; its spawning side starts the child (see child_process.hpp).
+// Every descriptor is owned by a move-only handle, so dropping them releases everything.
 
 #include "common/result.hpp"
+#include "platform/child_process.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tarnwick::platform {
 
@@ -24,50 +20,16 @@ struct PtySize {
     std::uint16_t rows = 24;
 };
 
-/// What to start in a terminal.
-struct PtyCommand {
-    /// A path, or a name searched in the PATH of the child's environment.
-    std::string program;
-    std::vector<std::string> args;
-    /// The child's working directory; empty keeps the host's current directory.
-    std::string cwd;
-    /// Set in this order over the host's own environment; a later setting of a name replaces an
-    /// earlier one.
-    std::vector<std::pair<std::string, std::string>> env;
-};
-
-struct PtyPair;
-
 namespace detail {
 struct PtyShutdown;
-}
 
-/// The child process started in a terminal. Dropping the handle does not kill the process; a
-/// child that was never waited for is reaped in the background once it ends, so none is left
-/// behind as a zombie.
-class PtyChild {
-  public:
-    PtyChild(PtyChild&& other) noexcept;
-    PtyChild& operator=(PtyChild&& other) noexcept;
-    PtyChild(const PtyChild&) = delete;
-    PtyChild& operator=(const PtyChild&) = delete;
-    ~PtyChild();
-
-    std::optional<std::uint32_t> process_id() const;
-    /// Ends the process at once. A child already waited for is left alone (its id may be reused).
-    Result<void> kill();
-    /// Blocks until the process has ended, without a time limit. Gives its exit code, or 128 plus
-    /// the signal's number when a signal ended it.
-    Result<int> wait();
-
-  private:
-    friend class PtySlave;
-    explicit PtyChild(int pid) : pid_(pid) {}
-    void release();
-
-    int pid_ = -1;
-    std::optional<int> exit_code_;
+/// One descriptor of a terminal's controlling side, and the signal, shared by all of them, that
+/// the controlling side has been dropped.
+struct PtyEndpoint {
+    UniqueFd fd;
+    std::shared_ptr<PtyShutdown> shutdown;
 };
+} // namespace detail
 
 /// An independent reader of a terminal's output, for use on another thread.
 class PtyReader {
@@ -80,10 +42,9 @@ class PtyReader {
 
   private:
     friend class PtyMaster;
-    PtyReader(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown);
+    explicit PtyReader(detail::PtyEndpoint end) : end_(std::move(end)) {}
 
-    UniqueFd fd_;
-    std::shared_ptr<detail::PtyShutdown> shutdown_;
+    detail::PtyEndpoint end_;
 };
 
 /// The terminal's input: what is written here reaches the child as typed input.
@@ -101,25 +62,9 @@ class PtyWriter {
 
   private:
     friend class PtyMaster;
-    PtyWriter(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown);
+    explicit PtyWriter(detail::PtyEndpoint end) : end_(std::move(end)) {}
 
-    UniqueFd fd_;
-    std::shared_ptr<detail::PtyShutdown> shutdown_;
-};
-
-/// The spawning side of a terminal: the child's controlling terminal.
-class PtySlave {
-  public:
-    /// Starts `command` with this terminal as its controlling terminal and its standard input,
-    /// output and error. A program that cannot be started (not found, not executable, a missing
-    /// working directory) is an error naming the command line and the directory.
-    Result<PtyChild> spawn(const PtyCommand& command);
-
-  private:
-    friend Result<PtyPair> open_pty(PtySize size);
-    explicit PtySlave(UniqueFd fd) : fd_(std::move(fd)) {}
-
-    UniqueFd fd_;
+    detail::PtyEndpoint end_;
 };
 
 /// The controlling side of a terminal. While it (or a spawning side) lives, the terminal lives;
@@ -139,11 +84,10 @@ class PtyMaster {
 
   private:
     friend Result<PtyPair> open_pty(PtySize size);
-    PtyMaster(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown);
+    explicit PtyMaster(detail::PtyEndpoint end) : end_(std::move(end)) {}
     void shut_down();
 
-    UniqueFd fd_;
-    std::shared_ptr<detail::PtyShutdown> shutdown_;
+    detail::PtyEndpoint end_;
     bool writer_taken_ = false;
 };
 

@@ -2,7 +2,7 @@
 // Starting a session: what the page asks for, what will run, and the reply.
 
 #include "common/result.hpp"
-#include "platform/terminal.hpp"
+#include "platform/child_process.hpp"
 #include "pty/event_sink.hpp"
 #include "pty/session.hpp"
 

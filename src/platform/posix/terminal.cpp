@@ -1,26 +1,16 @@
 #include "platform/terminal.hpp"
 
-#include "platform/env.hpp"
-#include "platform/path_search.hpp"
-#include "platform/thread_name.hpp"
+#include "platform/posix/descriptors.hpp"
+#include "platform/posix/errors.hpp"
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <system_error>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
-
-#if __has_include(<linux/close_range.h>)
-#include <linux/close_range.h>
-#endif
 
 namespace tarnwick::platform {
 
@@ -44,200 +34,49 @@ struct PtyShutdown {
 
 namespace {
 
-std::string system_message(int error) {
-    return std::generic_category().message(error);
+using detail::PtyEndpoint;
+using posix::keep_above_stdio;
+using posix::last_error;
+using posix::system_message;
+
+/// Another descriptor of the same controlling side, sharing its shutdown signal.
+Result<PtyEndpoint> duplicate(const PtyEndpoint& end) {
+    UniqueFd copy(::fcntl(end.fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy) {
+        return last_error();
+    }
+    return PtyEndpoint{std::move(copy), end.shutdown};
 }
 
-Error errno_error() {
-    return make_error(system_message(errno));
+bool closed(const PtyEndpoint& end) {
+    return end.shutdown->closed.load(std::memory_order_acquire);
 }
 
-/// Moves `fd` above the three standard descriptors, so that placing the terminal on 0, 1 and 2 in
-/// the child cannot overwrite it.
-Result<void> keep_above_stdio(UniqueFd& fd) {
-    if (fd.get() > STDERR_FILENO) {
-        return {};
-    }
-    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (moved < 0) {
-        return errno_error();
-    }
-    fd.reset(moved);
-    return {};
-}
-
-/// An argument as it would be typed at a POSIX shell, for messages only.
-std::string quoted(std::string_view arg) {
-    const bool plain =
-        !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789_./:=@%+,-") == std::string_view::npos;
-    if (plain) {
-        return std::string(arg);
-    }
-    std::string out = "'";
-    for (const char c : arg) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
+/// Waits until the descriptor is ready for `events` or the controlling side is dropped. Gives the
+/// events the descriptor reported, none when a signal cut the wait short.
+Result<short> wait_for(const PtyEndpoint& end, short events) {
+    pollfd fds[2] = {{end.fd.get(), events, 0}, {end.shutdown->event.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) {
+            return short{0};
         }
+        return last_error();
     }
-    out += '\'';
-    return out;
-}
-
-std::string command_line(const PtyCommand& command) {
-    std::string line = quoted(command.program);
-    for (const auto& arg : command.args) {
-        line += ' ';
-        line += quoted(arg);
-    }
-    return line;
-}
-
-/// The child's environment: the host's own, with `changes` set over it in order. Names are
-/// matched exactly, as the system does.
-std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::vector<std::string> entries = process_environment();
-    for (const auto& [name, value] : changes) {
-        std::string entry = name + "=" + value;
-        bool replaced = false;
-        for (auto& existing : entries) {
-            if (existing.size() > name.size() && existing[name.size()] == '=' && existing.starts_with(name)) {
-                existing = std::move(entry);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            entries.push_back(std::move(entry));
-        }
-    }
-    return entries;
-}
-
-std::string_view env_value(const std::vector<std::string>& entries, std::string_view name) {
-    for (const auto& entry : entries) {
-        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
-            return std::string_view(entry).substr(name.size() + 1);
-        }
-    }
-    return {};
-}
-
-/// Texts that cannot be handed to the system as they are: a zero byte would cut them short, and
-/// a name with "=" would set a different variable.
-Result<void> check_encodable(const PtyCommand& command) {
-    const auto has_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
-    const auto refuse = [](std::string_view text) {
-        return make_error("invalid encoding for command line argument " + std::string(text));
-    };
-    if (has_nul(command.program) || has_nul(command.cwd)) {
-        return refuse(has_nul(command.program) ? command.program : command.cwd);
-    }
-    for (const auto& arg : command.args) {
-        if (has_nul(arg)) {
-            return refuse(arg);
-        }
-    }
-    for (const auto& [name, value] : command.env) {
-        if (name.empty() || name.find('=') != std::string::npos || has_nul(name)) {
-            return make_error("invalid environment variable name " + name);
-        }
-        if (has_nul(value)) {
-            return refuse(value);
-        }
-    }
-    return {};
+    return fds[0].revents;
 }
 
 } // namespace
 
-// ---- PtyChild ----
-
-PtyChild::PtyChild(PtyChild&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
-
-PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
-    if (this != &other) {
-        release();
-        pid_ = std::exchange(other.pid_, -1);
-        exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-    }
-    return *this;
-}
-
-PtyChild::~PtyChild() {
-    release();
-}
-
-void PtyChild::release() {
-    if (pid_ <= 0 || exit_code_) {
-        return;
-    }
-    const int pid = std::exchange(pid_, -1);
-    if (::waitpid(pid, nullptr, WNOHANG) != 0) {
-        return; // ended already (now reaped), or not ours to wait for
-    }
-    try {
-        std::thread([pid] {
-            set_current_thread_name("pty-reap");
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Without a thread the process stays a zombie until the host exits; nothing else is lost.
-    }
-}
-
-std::optional<std::uint32_t> PtyChild::process_id() const {
-    if (pid_ <= 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(pid_);
-}
-
-Result<void> PtyChild::kill() {
-    if (pid_ <= 0 || exit_code_) {
-        return {};
-    }
-    if (::kill(pid_, SIGKILL) != 0) {
-        return errno_error();
-    }
-    return {};
-}
-
-Result<int> PtyChild::wait() {
-    if (exit_code_) {
-        return *exit_code_;
-    }
-    if (pid_ <= 0) {
-        return make_error(system_message(ECHILD));
-    }
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return errno_error();
-        }
-    }
-    exit_code_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-    return *exit_code_;
-}
-
 // ---- PtyReader ----
-
-PtyReader::PtyReader(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown)
-    : fd_(std::move(fd)), shutdown_(std::move(shutdown)) {}
 
 Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
     // The descriptor is non-blocking: while output flows, each call costs one read; poll is
     // needed only when the terminal has nothing to give.
     while (true) {
-        if (shutdown_->closed.load(std::memory_order_acquire)) {
+        if (closed(end_)) {
             return std::size_t{0};
         }
-        const ssize_t n = ::read(fd_.get(), buffer, size);
+        const ssize_t n = ::read(end_.fd.get(), buffer, size);
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
@@ -245,24 +84,20 @@ Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
             continue;
         }
         if (errno != EAGAIN) {
-            return errno_error();
+            return last_error();
         }
-        pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {shutdown_->event.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-            return errno_error();
+        if (auto ready = wait_for(end_, POLLIN); !ready) {
+            return make_error(std::move(ready).error());
         }
     }
 }
 
 // ---- PtyWriter ----
 
-PtyWriter::PtyWriter(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown)
-    : fd_(std::move(fd)), shutdown_(std::move(shutdown)) {}
-
 Result<std::size_t> PtyWriter::write_some(std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd_.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(end_.fd.get(), bytes.data() + written, bytes.size() - written);
         if (n >= 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -273,7 +108,7 @@ Result<std::size_t> PtyWriter::write_some(std::string_view bytes) {
         if (errno == EAGAIN) {
             break;
         }
-        return errno_error();
+        return last_error();
     }
     return written;
 }
@@ -281,7 +116,7 @@ Result<std::size_t> PtyWriter::write_some(std::string_view bytes) {
 Result<void> PtyWriter::write_all(std::string_view bytes) {
     bool hung_up = false;
     while (true) {
-        if (shutdown_->closed.load(std::memory_order_acquire)) {
+        if (closed(end_)) {
             return make_error("the terminal has been closed");
         }
         auto written = write_some(bytes);
@@ -299,14 +134,11 @@ Result<void> PtyWriter::write_all(std::string_view bytes) {
         }
         // The descriptor is shared with the non-blocking reader: wait here for room, or for the
         // controlling side to go.
-        pollfd fds[2] = {{fd_.get(), POLLOUT, 0}, {shutdown_->event.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno_error();
+        const auto ready = wait_for(end_, POLLOUT);
+        if (!ready) {
+            return make_error(ready.error());
         }
-        hung_up = (fds[0].revents & POLLHUP) != 0;
+        hung_up = (*ready & POLLHUP) != 0;
     }
 }
 
@@ -314,111 +146,12 @@ Result<void> PtyWriter::flush() {
     return {};
 }
 
-// ---- PtySlave ----
-
-Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
-    if (auto checked = check_encodable(command); !checked) {
-        return make_error(std::move(checked).error());
-    }
-    const auto failure = [&](int error) {
-        return make_error("exec `" + command_line(command) + "` in cwd `" + command.cwd +
-                          "` failed: " + system_message(error));
-    };
-
-    // Everything the child needs is prepared here: between fork and exec only async-signal-safe
-    // calls are allowed.
-    std::vector<std::string> environment = child_environment(command.env);
-    std::string path = command.program;
-    if (path.find('/') == std::string::npos) {
-        auto found = find_executable(path, env_value(environment, "PATH"));
-        if (!found) {
-            return failure(ENOENT);
-        }
-        path = std::move(*found);
-    }
-    std::vector<char*> argv;
-    argv.reserve(command.args.size() + 2);
-    argv.push_back(const_cast<char*>(command.program.c_str()));
-    for (const auto& arg : command.args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (auto& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-
-    // A close-on-exec pipe carries the child's errno back when it cannot exec; a successful exec
-    // closes it empty.
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        return errno_error();
-    }
-    UniqueFd status_read(pipe_fds[0]);
-    UniqueFd status_write(pipe_fds[1]);
-    if (auto moved = keep_above_stdio(status_write); !moved) {
-        return make_error(std::move(moved).error());
-    }
-
-    const int slave = fd_.get();
-    const int status_fd = status_write.get();
-    const char* const cwd = command.cwd.empty() ? nullptr : command.cwd.c_str();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return errno_error();
-    }
-    if (pid == 0) {
-        // The child: signal state of its own, a new session with the terminal as controlling
-        // terminal, the terminal on 0, 1 and 2, then exec.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig) {
-            sigaction(sig, &dfl, nullptr);
-        }
-        int error = 0;
-        if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0 || dup2(slave, STDIN_FILENO) < 0 ||
-            dup2(slave, STDOUT_FILENO) < 0 || dup2(slave, STDERR_FILENO) < 0 || (cwd && chdir(cwd) < 0)) {
-            error = errno;
-        } else {
-#ifdef CLOSE_RANGE_CLOEXEC
-            // Descriptors the host opened without close-on-exec must not leak into the shell.
-            close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
-            execve(path.c_str(), argv.data(), envp.data());
-            error = errno;
-        }
-        [[maybe_unused]] const auto ignored = write(status_fd, &error, sizeof error);
-        _exit(127);
-    }
-
-    status_write.reset();
-    int child_error = 0;
-    ssize_t n = 0;
-    while ((n = ::read(status_read.get(), &child_error, sizeof child_error)) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof child_error)) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return failure(child_error);
-    }
-    return PtyChild(pid);
-}
-
 // ---- PtyMaster ----
-
-PtyMaster::PtyMaster(UniqueFd fd, std::shared_ptr<detail::PtyShutdown> shutdown)
-    : fd_(std::move(fd)), shutdown_(std::move(shutdown)) {}
 
 PtyMaster& PtyMaster::operator=(PtyMaster&& other) noexcept {
     if (this != &other) {
         shut_down();
-        fd_ = std::move(other.fd_);
-        shutdown_ = std::move(other.shutdown_);
+        end_ = std::move(other.end_);
         writer_taken_ = other.writer_taken_;
     }
     return *this;
@@ -429,38 +162,38 @@ PtyMaster::~PtyMaster() {
 }
 
 void PtyMaster::shut_down() {
-    if (shutdown_) {
-        shutdown_->signal();
-        shutdown_.reset();
+    if (end_.shutdown) {
+        end_.shutdown->signal();
+        end_.shutdown.reset();
     }
-    fd_.reset();
+    end_.fd.reset();
 }
 
 Result<PtyReader> PtyMaster::clone_reader() const {
-    UniqueFd copy(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!copy) {
-        return errno_error();
+    auto end = duplicate(end_);
+    if (!end) {
+        return make_error(std::move(end).error());
     }
-    return PtyReader(std::move(copy), shutdown_);
+    return PtyReader(std::move(end).value());
 }
 
 Result<PtyWriter> PtyMaster::take_writer() {
     if (writer_taken_) {
         return make_error("cannot take writer more than once");
     }
-    UniqueFd copy(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!copy) {
-        return errno_error();
+    auto end = duplicate(end_);
+    if (!end) {
+        return make_error(std::move(end).error());
     }
     writer_taken_ = true;
-    return PtyWriter(std::move(copy), shutdown_);
+    return PtyWriter(std::move(end).value());
 }
 
 Result<void> PtyMaster::resize(PtySize size) {
     winsize ws{};
     ws.ws_col = size.cols;
     ws.ws_row = size.rows;
-    if (::ioctl(fd_.get(), TIOCSWINSZ, &ws) != 0) {
+    if (::ioctl(end_.fd.get(), TIOCSWINSZ, &ws) != 0) {
         return make_error("failed to resize console to " + std::to_string(size.cols) + "x" +
                           std::to_string(size.rows) + ": " + system_message(errno));
     }
@@ -472,15 +205,15 @@ Result<void> PtyMaster::resize(PtySize size) {
 Result<PtyPair> open_pty(PtySize size) {
     UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
-        return errno_error();
+        return last_error();
     }
     char name[128];
     if (::ptsname_r(master.get(), name, sizeof name) != 0) {
-        return errno_error();
+        return last_error();
     }
     UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!slave) {
-        return errno_error();
+        return last_error();
     }
     if (auto moved = keep_above_stdio(slave); !moved) {
         return make_error(std::move(moved).error());
@@ -495,18 +228,18 @@ Result<PtyPair> open_pty(PtySize size) {
     ws.ws_col = size.cols;
     ws.ws_row = size.rows;
     if (::ioctl(master.get(), TIOCSWINSZ, &ws) != 0) {
-        return errno_error();
+        return last_error();
     }
     const int flags = ::fcntl(master.get(), F_GETFL);
     if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
-        return errno_error();
+        return last_error();
     }
     auto shutdown = std::make_shared<detail::PtyShutdown>();
     shutdown->event.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!shutdown->event) {
-        return errno_error();
+        return last_error();
     }
-    return PtyPair{PtyMaster(std::move(master), std::move(shutdown)), PtySlave(std::move(slave))};
+    return PtyPair{PtyMaster(PtyEndpoint{std::move(master), std::move(shutdown)}), PtySlave(std::move(slave))};
 }
 
 } // namespace tarnwick::platform
