@@ -1,6 +1,7 @@
 #include "common/json_read.hpp"
 
 #include "common/float_text.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
 
 #include <cmath>
@@ -89,7 +90,7 @@ Result<Unsigned> read_unsigned(const json& value, std::string_view type_name) {
         if (number && *number <= std::numeric_limits<Unsigned>::max()) {
             return static_cast<Unsigned>(*number);
         }
-        return make_error(invalid_value(integer_description(value), type_name));
+        return make_error(messages::invalid_value(integer_description(value), type_name));
     }
     return make_error(invalid_type(value, type_name));
 }
@@ -136,7 +137,7 @@ Result<void> read_object_fields(const json& object, std::optional<std::string_vi
     }
     for (std::size_t i = 0; i < shape.fields.size(); ++i) {
         if (shape.fields[i].required && !given[i]) {
-            return make_error(missing_field(shape.fields[i].key));
+            return make_error(messages::missing_field(shape.fields[i].key));
         }
     }
     return {};
@@ -152,16 +153,16 @@ Result<void> read_array_fields(const json& array, std::size_t first, bool tagged
                 return read;
             }
         } else if (shape.fields[i].required) {
-            return make_error(invalid_length(i, record_text(shape)));
+            return make_error(messages::invalid_length(i, record_text(shape)));
         }
     }
     if (count > shape.fields.size()) {
         if (!tagged_body) {
-            return make_error(invalid_length(array.size(), "fewer elements in array"));
+            return make_error(messages::invalid_length(array.size(), "fewer elements in array"));
         }
         const std::size_t n = shape.fields.size();
         return make_error(
-            invalid_length(count, std::to_string(n) + (n == 1 ? " element" : " elements") + " in sequence"));
+            messages::invalid_length(count, std::to_string(n) + (n == 1 ? " element" : " elements") + " in sequence"));
     }
     return {};
 }
@@ -194,24 +195,7 @@ std::string describe_json_value(const json& value) {
 }
 
 std::string invalid_type(const json& value, std::string_view expected) {
-    return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-
-std::string invalid_value(std::string_view description, std::string_view expected) {
-    return "invalid value: " + std::string(description) + ", expected " + std::string(expected);
-}
-
-std::string missing_field(std::string_view key) {
-    return "missing field `" + std::string(key) + "`";
-}
-
-std::string invalid_length(std::size_t length, std::string_view expected) {
-    return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
-}
-
-std::string unknown_variant(std::string_view text, std::string_view first, std::string_view second) {
-    return "unknown variant `" + std::string(text) + "`, expected `" + std::string(first) + "` or `" +
-           std::string(second) + "`";
+    return messages::invalid_type(describe_json_value(value), expected);
 }
 
 Result<std::string> read_string(const json& value) {

@@ -1,13 +1,11 @@
 #pragma once
 // Reading records and values out of a parsed JSON tree (nlohmann::json), with the English
-// messages that reach the user when a value does not fit. The configuration reader is built on
-// this layer, and the command dispatcher reuses it for its arguments, so both speak alike:
+// messages that reach the user when a value does not fit (common/messages.hpp). The configuration
+// reader is built on this layer, and the command dispatcher reuses it for its arguments, so both
+// speak alike:
 //
 //   - Descriptions of a value, used inside the messages: "null", "boolean `true`",
 //     "integer `5`", "floating point `8.0`", "string \"x\"", "sequence", "map".
-//   - Message templates: "invalid type: {description}, expected {what}",
-//     "invalid value: integer `{n}`, expected u16", "missing field `{key}`",
-//     "invalid length {n}, expected {what}", "unknown variant `{text}`, expected `a` or `b`".
 //   - Primitive readers returning Result: a string, an optional string (null is absent), u16,
 //     u32, f32, a boolean, a sequence of strings, a map of strings.
 //   - read_record: a record given as an object (members visited in ascending byte order of their
@@ -49,20 +47,8 @@ namespace tarnwick {
 /// \0, and other control characters as \u{hex}.
 std::string describe_json_value(const nlohmann::json& value);
 
-/// "invalid type: {description of value}, expected {expected}".
+/// messages::invalid_type with the description of `value`.
 std::string invalid_type(const nlohmann::json& value, std::string_view expected);
-
-/// "invalid value: {description}, expected {expected}".
-std::string invalid_value(std::string_view description, std::string_view expected);
-
-/// "missing field `{key}`".
-std::string missing_field(std::string_view key);
-
-/// "invalid length {length}, expected {expected}".
-std::string invalid_length(std::size_t length, std::string_view expected);
-
-/// "unknown variant `{text}`, expected `{first}` or `{second}`".
-std::string unknown_variant(std::string_view text, std::string_view first, std::string_view second);
 
 // ---- Primitive readers --------------------------------------------------------------------------
 

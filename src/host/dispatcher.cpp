@@ -1,5 +1,6 @@
 #include "host/dispatcher.hpp"
 
+#include "common/messages.hpp"
 #include "common/json_text.hpp"
 #include "common/text.hpp"
 #include "config/defaults.hpp"
@@ -107,11 +108,11 @@ void run_system_info(Invocation& invocation, AppState& state) {
 void run_config_path(Invocation& invocation, AppState& state) {
     const auto dir = platform::app_config_dir(invocation.app().product().identifier);
     if (!dir) {
-        invocation.reject("获取配置目录失败: " + dir.error());
+        invocation.reject(messages::config_dir_unknown(dir.error()));
         return;
     }
     if (auto created = platform::create_directories(*dir); !created) {
-        invocation.reject("创建配置目录失败: " + created.error());
+        invocation.reject(messages::config_dir_not_created(created.error()));
         return;
     }
     invocation.resolve(json_string(config_path_text(state)));

@@ -1,5 +1,6 @@
 #include "host/headless_host.hpp"
 
+#include "common/messages.hpp"
 #include "common/json_text.hpp"
 #include "host/dispatcher.hpp"
 #include "host/setup.hpp"
@@ -34,7 +35,7 @@ struct HeadlessHost::Output final : webview::EventTarget {
         line += '}';
         std::scoped_lock lock(mutex);
         if (closed) {
-            return make_error("the host has finished");
+            return make_error(messages::host_finished);
         }
         write_line(line);
         return {};
@@ -61,8 +62,8 @@ class LineResponder final : public webview::Responder {
 class NoWindow final : public webview::Window {
   public:
     std::string_view label() const override { return "main"; }
-    Result<void> set_size(double, double) override { return make_error("there is no window"); }
-    Result<void> maximize() override { return make_error("there is no window"); }
+    Result<void> set_size(double, double) override { return make_error(messages::no_window); }
+    Result<void> maximize() override { return make_error(messages::no_window); }
 };
 
 } // namespace
@@ -85,7 +86,7 @@ void HeadlessHost::handle(std::string_view request) {
     nlohmann::json parsed = nlohmann::json::parse(request, nullptr, false);
     const auto command = parsed.is_object() ? parsed.find("cmd") : parsed.end();
     if (parsed.is_discarded() || !parsed.is_object() || command == parsed.end() || !command->is_string()) {
-        responder->reject(R"(a request is {"cmd": "<name>", "args": {...}})");
+        responder->reject(messages::malformed_request);
         return;
     }
     const auto args = parsed.find("args");
@@ -93,7 +94,7 @@ void HeadlessHost::handle(std::string_view request) {
                                  args != parsed.end() ? std::move(*args) : nlohmann::json::object(), app_,
                                  std::move(responder));
     if (!invoke_handler(invocation) && !invocation.answered()) {
-        invocation.reject(webview::command_not_found_error(invocation.command()));
+        invocation.reject(messages::command_not_found(invocation.command()));
     }
 }
 

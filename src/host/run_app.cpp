@@ -1,5 +1,6 @@
 #include "host/run_app.hpp"
 
+#include "common/messages.hpp"
 #include "host/dispatcher.hpp"
 #include "host/setup.hpp"
 #include "platform/thread_stack.hpp"
@@ -40,15 +41,15 @@ void run_app() {
         context = webview::build_app_context(webview::generated_context());
     });
     if (!started) {
-        stop("unable to create thread with 8MiB stack: " + started.error());
+        stop(messages::startup_thread_not_created(started.error()));
     }
     if (!context) {
-        stop("the application context was not built");
+        stop(messages::context_not_built);
     }
 
     auto application = std::move(builder).build(std::move(*context));
     if (!application) {
-        stop("error while running the application: " + application.error());
+        stop(messages::application_failed(application.error()));
     }
     std::exit(application->run());
 }

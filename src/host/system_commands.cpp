@@ -1,5 +1,6 @@
 #include "host/system_commands.hpp"
 
+#include "common/messages.hpp"
 #include "common/json_text.hpp"
 #include "common/text.hpp"
 #include "common/ascii_case.hpp"
@@ -26,7 +27,7 @@ bool is_web_address(std::string_view url) {
 
 Result<void> open_url(std::string_view url) {
     if (!is_web_address(url)) {
-        return make_error("仅支持 http/https 链接: " + std::string(url));
+        return make_error(messages::not_a_web_address(url));
     }
     return platform::open_in_default_program(url);
 }

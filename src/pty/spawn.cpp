@@ -1,5 +1,6 @@
 #include "pty/spawn.hpp"
 
+#include "common/messages.hpp"
 #include "common/ascii_case.hpp"
 #include "common/json_text.hpp"
 #include "common/text.hpp"
@@ -68,11 +69,11 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
 
     auto pair = platform::open_pty(size);
     if (!pair) {
-        return make_error("打开伪终端失败: " + std::move(pair).error());
+        return make_error(messages::terminal_not_opened(pair.error()));
     }
     auto child = pair->slave.spawn(plan.command);
     if (!child) {
-        return make_error("启动 shell 失败(" + plan.command.program + "): " + std::move(child).error());
+        return make_error(messages::shell_not_started(plan.command.program, child.error()));
     }
     const auto pid = child->process_id();
     {
@@ -82,11 +83,11 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
     platform::PtyMaster& master = pair->master;
     auto reader = master.clone_reader();
     if (!reader) {
-        return make_error("获取 PTY 读取端失败: " + std::move(reader).error());
+        return make_error(messages::reader_not_taken(reader.error()));
     }
     auto writer = master.take_writer();
     if (!writer) {
-        return make_error("获取 PTY 写入端失败: " + std::move(writer).error());
+        return make_error(messages::writer_not_taken(writer.error()));
     }
 
     auto credit = std::make_shared<OutputCredit>();

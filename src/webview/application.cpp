@@ -1,5 +1,6 @@
 #include "webview/application.hpp"
 
+#include "common/messages.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "webview/asset_scheme.hpp"
@@ -69,7 +70,7 @@ struct Application::Runtime final : WindowOwner {
         windows.push_back(std::move(window));
         if (setup_hook) {
             if (auto result = setup_hook(*app); !result) {
-                g_printerr("error in the setup hook: %s\n", result.error().c_str());
+                g_printerr("%s\n", messages::setup_hook_failed(result.error()).c_str());
                 std::abort();
             }
         }
@@ -158,7 +159,7 @@ AppBuilder& AppBuilder::add_window_listener(WindowListener listener) {
 
 Result<Application> AppBuilder::build(AppContext context) && {
     if (!gtk_init_check(nullptr, nullptr)) {
-        return make_error("cannot open the display");
+        return make_error(messages::no_display);
     }
     auto runtime = std::move(runtime_);
     runtime->context = std::move(context);
@@ -176,7 +177,7 @@ Result<Application> AppBuilder::build(AppContext context) && {
     if (const auto path = platform::env_var(test_script_variable); path && !path->empty()) {
         auto source = platform::read_file(*path);
         if (!source) {
-            return make_error("cannot read the test script: " + source.error());
+            return make_error(messages::test_script_unreadable(source.error()));
         }
         runtime->scripts.test_script = std::move(*source);
     }

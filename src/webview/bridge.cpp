@@ -1,5 +1,6 @@
 #include "webview/bridge.hpp"
 
+#include "common/messages.hpp"
 #include "common/json_text.hpp"
 #include "webview/page_text.hpp"
 
@@ -36,12 +37,12 @@ std::string bridge_script(std::string_view invoke_key) {
 Result<BridgeCall> parse_bridge_call(std::string_view text, nlohmann::json& args) {
     nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) {
-        return make_error("malformed bridge message");
+        return make_error(messages::malformed_bridge_message);
     }
     const auto command = message.find("cmd");
     const auto key = message.find("key");
     if (command == message.end() || !command->is_string() || key == message.end() || !key->is_string()) {
-        return make_error("malformed bridge message");
+        return make_error(messages::malformed_bridge_message);
     }
     BridgeCall call{command->get<std::string>(), key->get<std::string>()};
     const auto found = message.find("args");

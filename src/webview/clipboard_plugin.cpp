@@ -1,4 +1,5 @@
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
 #include "webview/plugins.hpp"
 
@@ -32,7 +33,7 @@ class ClipboardPlugin final : public Plugin {
             [](GtkClipboard*, const gchar* text, gpointer data) {
                 const auto answer = take_back<Invocation>(data);
                 if (text == nullptr) {
-                    answer->reject("the clipboard holds no text");
+                    answer->reject(messages::clipboard_without_text);
                     return;
                 }
                 answer->resolve(json_string(to_utf8_lossy(text)));

@@ -1,5 +1,6 @@
 #include "webview/command_router.hpp"
 
+#include "common/messages.hpp"
 #include "webview/bridge.hpp"
 #include "webview/web_window.hpp"
 
@@ -36,7 +37,7 @@ void CommandRouter::route(WebWindow& window, std::string_view text, std::unique_
         return;
     }
     if (!same_key(call->key, invoke_key_)) {
-        responder->reject("the invoke key does not match: the call was refused");
+        responder->reject(messages::invoke_key_mismatch);
         return;
     }
     Invocation invocation(std::move(call->command), std::move(args), app_, std::move(responder));
@@ -47,7 +48,7 @@ void CommandRouter::route(WebWindow& window, std::string_view text, std::unique_
     }
     const bool handled = command_handler_ && command_handler_(invocation);
     if (!handled && !invocation.answered()) {
-        invocation.reject(command_not_found_error(command));
+        invocation.reject(messages::command_not_found(command));
     }
 }
 
@@ -68,11 +69,11 @@ void CommandRouter::run_webview_command(WebWindow& window, Invocation invocation
         }
     }
     if (!known) {
-        invocation.reject(command_not_found_error(command));
+        invocation.reject(messages::command_not_found(command));
         return;
     }
     if (!window.permits(command)) {
-        invocation.reject(command + " is not allowed in the window " + std::string(window.label()));
+        invocation.reject(messages::not_allowed_in_window(command, window.label()));
         return;
     }
     if (plugin != nullptr) {

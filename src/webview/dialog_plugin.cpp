@@ -1,4 +1,5 @@
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
 #include "webview/plugins.hpp"
 #include "webview/web_window.hpp"
@@ -21,7 +22,7 @@ struct OpenRequest {
 /// Reads `options` ({directory, multiple, defaultPath, title}, every member optional).
 Result<OpenRequest> read_open_request(const nlohmann::json& options) {
     if (!options.is_object()) {
-        return make_error("expected an object of dialog options");
+        return make_error(messages::expected_dialog_options);
     }
     OpenRequest request;
     for (const auto& [key, value] : options.items()) {
@@ -30,12 +31,12 @@ Result<OpenRequest> read_open_request(const nlohmann::json& options) {
         }
         if (key == "directory" || key == "multiple") {
             if (!value.is_boolean()) {
-                return make_error("`" + key + "` must be a boolean");
+                return make_error(messages::dialog_option_not_boolean(key));
             }
             (key == "directory" ? request.directory : request.multiple) = value.get<bool>();
         } else if (key == "defaultPath" || key == "title") {
             if (!value.is_string()) {
-                return make_error("`" + key + "` must be a string");
+                return make_error(messages::dialog_option_not_string(key));
             }
             (key == "title" ? request.title : request.default_path) = value.get<std::string>();
         }

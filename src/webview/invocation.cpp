@@ -1,5 +1,7 @@
 #include "webview/invocation.hpp"
 
+#include "common/messages.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace tarnwick::webview {
@@ -17,7 +19,7 @@ Invocation::Invocation(Invocation&&) noexcept = default;
 
 Invocation::~Invocation() {
     if (responder_) {
-        responder_->reject("command " + command_ + " ended without an answer");
+        responder_->reject(messages::ended_unanswered(command_));
     }
 }
 
@@ -40,26 +42,9 @@ void Invocation::reject(std::string message) {
 
 Result<std::string> string_value(const nlohmann::json& value) {
     if (!value.is_string()) {
-        return make_error("expected a string");
+        return make_error(messages::expected_string);
     }
     return value.get<std::string>();
-}
-
-std::string command_not_found_error(std::string_view command) {
-    return "command " + std::string(command) + " not found";
-}
-
-std::string missing_state_error(std::string_view command) {
-    return "state not managed for command " + std::string(command);
-}
-
-std::string missing_key_error(std::string_view command, std::string_view key) {
-    return "command " + std::string(command) + " missing required key " + std::string(key);
-}
-
-std::string invalid_args_error(std::string_view key, std::string_view command, std::string_view message) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: " + std::string(message);
 }
 
 } // namespace tarnwick::webview

@@ -1,7 +1,8 @@
 #pragma once
 // One command call from the page: its name, its argument object, the application handle and a
-// one-shot answer. Also the web-view layer's own error texts for calls it cannot hand on.
+// one-shot answer, and the reading of its arguments.
 
+#include "common/messages.hpp"
 #include "common/result.hpp"
 #include "webview/app.hpp"
 
@@ -54,11 +55,6 @@ class Invocation {
     std::unique_ptr<Responder> responder_;
 };
 
-std::string command_not_found_error(std::string_view command);
-std::string missing_state_error(std::string_view command);
-std::string missing_key_error(std::string_view command, std::string_view key);
-std::string invalid_args_error(std::string_view key, std::string_view command, std::string_view message);
-
 /// The web-view layer's own reader of a text argument (plug-in and event operations).
 Result<std::string> string_value(const nlohmann::json& value);
 
@@ -70,11 +66,11 @@ auto read_arg(const Invocation& invocation, std::string_view key, Reader&& reade
     -> decltype(reader(std::declval<const nlohmann::json&>())) {
     const nlohmann::json* value = invocation.arg(key);
     if (value == nullptr) {
-        return make_error(missing_key_error(invocation.command(), key));
+        return make_error(messages::missing_key(invocation.command(), key));
     }
     auto result = reader(*value);
     if (!result) {
-        return make_error(invalid_args_error(key, invocation.command(), result.error()));
+        return make_error(messages::invalid_args(key, invocation.command(), result.error()));
     }
     return result;
 }
@@ -84,7 +80,7 @@ template <class T>
 Result<std::shared_ptr<T>> read_state(const Invocation& invocation) {
     auto state = invocation.app().state<T>();
     if (!state) {
-        return make_error(missing_state_error(invocation.command()));
+        return make_error(messages::state_not_managed(invocation.command()));
     }
     return state;
 }

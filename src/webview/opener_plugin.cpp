@@ -1,4 +1,5 @@
 #include "platform/open_url.hpp"
+#include "common/messages.hpp"
 #include "webview/plugins.hpp"
 #include "webview/web_window.hpp"
 
@@ -20,8 +21,7 @@ class OpenerPlugin final : public Plugin {
         }
         const std::string& address = *url;
         if (!window.scope_admits(invocation.command(), address)) {
-            invocation.reject("the address " + address + " is not allowed by the scope of " +
-                              invocation.command());
+            invocation.reject(messages::not_in_scope(address, invocation.command()));
             return;
         }
         if (auto opened = platform::open_in_default_program(address); !opened) {

@@ -1,5 +1,6 @@
 #include "webview/page_events.hpp"
 
+#include "common/messages.hpp"
 #include "webview/gobject_ptr.hpp"
 
 #include <glib.h>
@@ -29,7 +30,7 @@ std::shared_ptr<PageEvents> PageEvents::create() {
 
 Result<void> PageEvents::send(std::string_view event, std::string payload_json) {
     if (!queue_.push(event, std::move(payload_json))) {
-        return make_error("the application's windows are closed");
+        return make_error(messages::windows_closed);
     }
     return {};
 }

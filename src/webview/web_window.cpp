@@ -1,5 +1,6 @@
 #include "webview/web_window.hpp"
 
+#include "common/messages.hpp"
 #include "webview/application.hpp"
 #include "webview/policy.hpp"
 
@@ -151,11 +152,11 @@ void WebWindow::show() {
 
 Result<void> WebWindow::set_size(double width, double height) {
     if (destroyed_) {
-        return make_error("the window has been destroyed");
+        return make_error(messages::window_destroyed);
     }
     if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > 1e6 ||
         height > 1e6) {
-        return make_error("invalid window size");
+        return make_error(messages::invalid_window_size);
     }
     // GTK sizes are in logical pixels already: the display's scale factor is applied by GDK.
     gtk_window_resize(window_, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
@@ -164,7 +165,7 @@ Result<void> WebWindow::set_size(double width, double height) {
 
 Result<void> WebWindow::maximize() {
     if (destroyed_) {
-        return make_error("the window has been destroyed");
+        return make_error(messages::window_destroyed);
     }
     gtk_window_maximize(window_);
     return {};
@@ -208,7 +209,7 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
     auto& window = *static_cast<WebWindow*>(self);
     auto responder = std::make_unique<PageResponder>(reply, jsc_value_get_context(value));
     if (!jsc_value_is_string(value)) {
-        responder->reject("malformed bridge message");
+        responder->reject(messages::malformed_bridge_message);
         return TRUE;
     }
     const GMemPtr<char> text(jsc_value_to_string(value));

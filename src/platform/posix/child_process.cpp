@@ -1,5 +1,6 @@
 #include "platform/child_process.hpp"
 
+#include "common/messages.hpp"
 #include "platform/env.hpp"
 #include "platform/path_search.hpp"
 #include "platform/posix/descriptors.hpp"
@@ -92,7 +93,7 @@ std::string_view env_value(const std::vector<std::string>& entries, std::string_
 Result<void> check_encodable(const PtyCommand& command) {
     const auto has_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
     const auto refuse = [](std::string_view text) {
-        return make_error("invalid encoding for command line argument " + std::string(text));
+        return make_error(messages::argument_not_encodable(text));
     };
     if (has_nul(command.program) || has_nul(command.cwd)) {
         return refuse(has_nul(command.program) ? command.program : command.cwd);
@@ -104,7 +105,7 @@ Result<void> check_encodable(const PtyCommand& command) {
     }
     for (const auto& [name, value] : command.env) {
         if (name.empty() || name.find('=') != std::string::npos || has_nul(name)) {
-            return make_error("invalid environment variable name " + name);
+            return make_error(messages::variable_name_invalid(name));
         }
         if (has_nul(value)) {
             return refuse(value);
@@ -193,8 +194,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         return make_error(std::move(checked).error());
     }
     const auto failure = [&](int error) {
-        return make_error("exec `" + command_line(command) + "` in cwd `" + command.cwd +
-                          "` failed: " + system_message(error));
+        return make_error(messages::exec_failed(command_line(command), command.cwd, system_message(error)));
     };
 
     // Everything the child needs is prepared here: between fork and exec only async-signal-safe

@@ -1,5 +1,6 @@
 #include "platform/fs.hpp"
 
+#include "common/messages.hpp"
 #include "platform/posix/errors.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -65,7 +66,7 @@ Result<std::filesystem::path> app_config_dir(std::string_view identifier) {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
         return std::filesystem::path(home) / ".config" / identifier;
     }
-    return make_error("neither XDG_CONFIG_HOME nor HOME names a folder");
+    return make_error(messages::no_config_home);
 }
 
 bool has_metadata(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #include "platform/terminal.hpp"
 
+#include "common/messages.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/errors.hpp"
 
@@ -117,7 +118,7 @@ Result<void> PtyWriter::write_all(std::string_view bytes) {
     bool hung_up = false;
     while (true) {
         if (closed(end_)) {
-            return make_error("the terminal has been closed");
+            return make_error(messages::terminal_closed);
         }
         auto written = write_some(bytes);
         if (!written) {
@@ -179,7 +180,7 @@ Result<PtyReader> PtyMaster::clone_reader() const {
 
 Result<PtyWriter> PtyMaster::take_writer() {
     if (writer_taken_) {
-        return make_error("cannot take writer more than once");
+        return make_error(messages::writer_taken_twice);
     }
     auto end = duplicate(end_);
     if (!end) {
@@ -194,8 +195,7 @@ Result<void> PtyMaster::resize(PtySize size) {
     ws.ws_col = size.cols;
     ws.ws_row = size.rows;
     if (::ioctl(end_.fd.get(), TIOCSWINSZ, &ws) != 0) {
-        return make_error("failed to resize console to " + std::to_string(size.cols) + "x" +
-                          std::to_string(size.rows) + ": " + system_message(errno));
+        return make_error(messages::console_not_resized(size.cols, size.rows, system_message(errno)));
     }
     return {};
 }
