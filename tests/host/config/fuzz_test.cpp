@@ -64,7 +64,7 @@ TEST(LoadConfig, AnyFileGivesAUsableResult) {
     for (const std::string& input : inputs) {
         write_bytes(dir / "tarnwick.json", input);
         const LoadResult result = load_config(shared);
-        ASSERT_EQ(result.path, (dir / "tarnwick.json").string());
+        ASSERT_EQ(result.path, dir / "tarnwick.json");
         if (!result.recovered || result.backup_path == std::nullopt) {
             ASSERT_EQ(normalize_config(result.config), result.config) << input;
         } else {

@@ -2,7 +2,7 @@
 #include "config/normalize.hpp"
 #include "common/text.hpp"
 #include "config/write.hpp"
-#include "support/config_files.hpp"
+#include "support/config_samples.hpp"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "config/normalize.hpp"
 #include "common/text.hpp"
-#include "support/config_files.hpp"
+#include "support/config_samples.hpp"
 
 #include <chrono>
 #include <cmath>

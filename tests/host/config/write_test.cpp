@@ -1,7 +1,7 @@
 #include "common/float_text.hpp"
 #include "config/read.hpp"
 #include "config/write.hpp"
-#include "support/config_files.hpp"
+#include "support/config_samples.hpp"
 
 #include <bit>
 #include <cmath>

@@ -1,28 +1,21 @@
 #include "discovery/shell_discovery.hpp"
 #include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace tarnwick::discovery;
-namespace fs = std::filesystem;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
-
-void make_program(const std::string& path) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path) << "#!/bin/sh\n";
-    fs::permissions(path, fs::perms::owner_all);
-}
+using tarnwick::testing::write_program;
 
 TEST(DefaultShell, PrefersPowerShellThenTheSystemShell) {
     TempDir t;
-    make_program(t / "both/pwsh");
-    make_program(t / "both/powershell");
-    make_program(t / "legacy/powershell");
+    write_program(t / "both/pwsh");
+    write_program(t / "both/powershell");
+    write_program(t / "legacy/powershell");
     const ScopedEnv shell("SHELL", "/bin/bash");
     const std::pair<std::string, std::string> cases[] = {
         {t / "legacy" + ":" + t / "both", t / "both/pwsh"},

@@ -1,6 +1,8 @@
 // The dispatcher through the headless host (the entry point of tarnwick-host-cli): names matched
 // exactly, the web-view layer's argument errors, the reading rules of SpawnOptions, and each command.
+#include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
+#include "support/temp_dir.hpp"
 #include "host/app_state.hpp"
 #include "host/dispatcher.hpp"
 #include "webview/generated_context.hpp"
@@ -12,20 +14,17 @@
 namespace {
 
 using nlohmann::json;
+using tarnwick::testing::eventually;
 using tarnwick::testing::HostFixture;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
+using tarnwick::testing::write_program;
 
 const std::vector<std::string> command_names = {
     "open_url",    "pane_process_info", "system_info", "config_path", "config_reset",
     "config_save", "config_load",       "pty_count",   "pty_kill",    "pty_resize",
     "path_exists", "pty_write",         "pty_spawn",   "list_shells", "pty_ack",
 };
-
-void write_executable(const std::string& path, const std::string& script) {
-    std::ofstream(path) << script;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
 
 TEST(Dispatcher, NamesMatchExactlyOrTheWebViewAnswersCommandNotFound) {
     HostFixture host;
@@ -229,7 +228,7 @@ TEST(Dispatcher, APasteIntoAProgramThatDoesNotReadIsAnsweredLaterAndHoldsUpNothi
 
     // Killing the session ends the wait: the paste is answered with the write's error.
     host.host().handle(json({{"cmd", "pty_kill"}, {"args", {{"id", "stuck"}}}}).dump());
-    ASSERT_TRUE(HostFixture::eventually([&] { return host.replies().size() == before + 4; }));
+    ASSERT_TRUE(eventually([&] { return host.replies().size() == before + 4; }));
     const auto replies = host.replies();
     std::vector<json> late(replies.begin() + static_cast<std::ptrdiff_t>(before) + 2, replies.end());
     const auto killed = std::find(late.begin(), late.end(), json({{"ok", nullptr}}));
@@ -243,7 +242,7 @@ TEST(Dispatcher, OpenUrlChecksTheSchemeAndHandsTheAddressOnUnchanged) {
     TempDir tools;
     std::filesystem::create_directory(tools.path() / "bin");
     const std::string opened = tools / "opened";
-    write_executable(tools / "bin/xdg-open", "#!/bin/sh\nprintf '[%s]\\n' \"$1\" >> '" + opened + "'\n");
+    write_program(tools / "bin/xdg-open", "#!/bin/sh\nprintf '[%s]\\n' \"$1\" >> '" + opened + "'\n");
     ScopedEnv path("PATH", (tools / "bin") + ":" + std::getenv("PATH"));
     HostFixture host;
 
@@ -257,7 +256,7 @@ TEST(Dispatcher, OpenUrlChecksTheSchemeAndHandsTheAddressOnUnchanged) {
         EXPECT_EQ(host.err("open_url", {{"url", url}}), "仅支持 http/https 链接: " + url) << url;
     }
     std::string recorded;
-    EXPECT_TRUE(HostFixture::eventually([&] {
+    EXPECT_TRUE(eventually([&] {
         std::ifstream file(opened);
         std::getline(file, recorded, '\0');
         return std::count(recorded.begin(), recorded.end(), '\n') == std::ssize(accepted);
@@ -349,7 +348,7 @@ TEST(Dispatcher, ListShellsFollowsTheCandidateTableAndFallsBackToTheDefaultShell
         std::filesystem::create_directory(dirs / dir);
     }
     for (const char* program : {"a/nu", "a/bash", "a/git-bash", "b/bash"}) {
-        write_executable(dirs / program, "#!/bin/sh\n");
+        write_program(dirs / program, "#!/bin/sh\n");
     }
     struct Case {
         std::string path;

@@ -1,5 +1,6 @@
 // Pane process information with a real shell in a real pseudo-terminal: alive, its directory
 // following a `cd`, its running children, and the neutral answer once it has ended.
+#include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 #include "host/pane_process_info.hpp"
 
@@ -9,6 +10,7 @@
 namespace {
 
 using nlohmann::json;
+using tarnwick::testing::eventually;
 using tarnwick::testing::HostFixture;
 using tarnwick::testing::TempDir;
 
@@ -36,12 +38,12 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
 
     host.ok("pty_write", {{"id", "p1"}, {"data", "cd proj && echo moved\n"}});
     ASSERT_TRUE(host.wait_for_output("p1", "moved"));
-    EXPECT_TRUE(HostFixture::eventually([&] { return info(host, {"p1"})[0]["cwd"] == project.string(); }));
+    EXPECT_TRUE(eventually([&] { return info(host, {"p1"})[0]["cwd"] == project.string(); }));
     EXPECT_EQ(info(host, {"p1"})[0]["cwdName"], "proj");
 
     // `sleep` runs in the foreground as the shell's one child; its own children would not count.
     host.ok("pty_write", {{"id", "p1"}, {"data", "sleep 30\n"}});
-    EXPECT_TRUE(HostFixture::eventually([&] { return info(host, {"p1"})[0]["children"] == 1; }));
+    EXPECT_TRUE(eventually([&] { return info(host, {"p1"})[0]["children"] == 1; }));
     const auto twice = info(host, {"p1", "nope", "p1"});
     ASSERT_EQ(twice.size(), 3U);
     EXPECT_EQ(twice[0]["id"], "p1");
@@ -50,9 +52,9 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
 
     // Ctrl+C ends sleep; then the shell exits by itself and stays in the table, not killed.
     host.ok("pty_write", {{"id", "p1"}, {"data", "\x03"}});
-    EXPECT_TRUE(HostFixture::eventually([&] { return info(host, {"p1"})[0]["children"] == 0; }));
+    EXPECT_TRUE(eventually([&] { return info(host, {"p1"})[0]["children"] == 0; }));
     host.ok("pty_write", {{"id", "p1"}, {"data", "exit\n"}});
-    EXPECT_TRUE(HostFixture::eventually([&] { return info(host, {"p1"}) == json::array({neutral("p1")}); }));
+    EXPECT_TRUE(eventually([&] { return info(host, {"p1"}) == json::array({neutral("p1")}); }));
     EXPECT_EQ(host.ok("pty_count"), 1);
 
     host.ok("pty_kill", {{"id", "p1"}});
@@ -66,7 +68,7 @@ TEST(PaneProcessInfo, ADirectoryNameThatIsNotUtf8StillGivesJson) {
     host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", "/bin/sh"}, {"cwd", dir.path().string()}}}});
     host.ok("pty_write", {{"id", "p1"}, {"data", "cd d? && echo moved\n"}});
     ASSERT_TRUE(host.wait_for_output("p1", "moved"));
-    EXPECT_TRUE(HostFixture::eventually(
+    EXPECT_TRUE(eventually(
         [&] { return info(host, {"p1"})[0]["cwd"] == (dir.path() / "d\xEF\xBF\xBD").string(); }));
     EXPECT_EQ(info(host, {"p1"})[0]["cwdName"], "d\xEF\xBF\xBD");
 }

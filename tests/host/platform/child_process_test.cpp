@@ -1,5 +1,5 @@
 #include "platform/terminal.hpp"
-#include "support/recording_sink.hpp"
+#include "support/eventually.hpp"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST(PtyLayer, AChildNeverWaitedForIsReapedAfterItsHandleIsDropped) {
     const int pid = static_cast<int>(*child->process_id());
     { [[maybe_unused]] const PtyChild dropped = std::move(*child); }
     // Once reaped, the id is unknown to kill; a zombie would still answer.
-    EXPECT_TRUE(tarnwick::pty::testing::eventually([&] { return ::kill(pid, 0) != 0; }));
+    EXPECT_TRUE(tarnwick::testing::eventually([&] { return ::kill(pid, 0) != 0; }));
 }
 
 } // namespace

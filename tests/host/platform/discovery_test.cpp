@@ -4,9 +4,9 @@
 #include "platform/env.hpp"
 #include "platform/file_info.hpp"
 #include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,19 +15,15 @@ using namespace tarnwick::platform;
 namespace fs = std::filesystem;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
-
-void make_file(const std::string& path, fs::perms perms) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path) << "#!/bin/sh\n";
-    fs::permissions(path, perms);
-}
+using tarnwick::testing::write_program;
 
 TEST(Which, FindsTheFirstExecutableFileInPathOrder) {
     TempDir t;
-    make_file(t / "plain/prog", fs::perms::owner_read | fs::perms::owner_write);
+    write_program(t / "plain/prog");
+    fs::permissions(t / "plain/prog", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(t / "dir/prog");
-    make_file(t / "first/prog", fs::perms::owner_all);
-    make_file(t / "second/prog", fs::perms::owner_all);
+    write_program(t / "first/prog");
+    write_program(t / "second/prog");
     // Empty entries, a file without execute permission and a directory of that name are passed over.
     const ScopedEnv path("PATH", ":" + (t / "missing") + "::" + (t / "plain") + ":" + (t / "dir") + ":" +
                                      (t / "first") + "/:" + (t / "second"));

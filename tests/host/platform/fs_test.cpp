@@ -1,12 +1,14 @@
 #include "platform/fs.hpp"
-#include "support/config_files.hpp"
+#include "support/in_child.hpp"
+#include "support/temp_dir.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace config_test;
+namespace fs = std::filesystem;
+using namespace tarnwick::testing;
 
 // Each case sets the environment in a child process, so the test's own environment stays as it was.
 TEST(AppConfigDir, PrefersAnAbsoluteXdgConfigHomeThenHome) {

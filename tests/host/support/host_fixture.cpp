@@ -1,5 +1,7 @@
 #include "support/host_fixture.hpp"
 
+#include "support/eventually.hpp"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -51,17 +53,6 @@ bool HostFixture::wait_for_exit(const std::string& id) {
         }
         return false;
     });
-}
-
-bool HostFixture::eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::vector<nlohmann::json> HostFixture::events() const {

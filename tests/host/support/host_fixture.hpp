@@ -4,6 +4,7 @@
 // waited for.
 
 #include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "host/headless_host.hpp"
 
 #include <chrono>
@@ -61,10 +62,6 @@ class HostFixture {
     /// Waits until the session's output holds `text`; false after a generous limit.
     bool wait_for_output(const std::string& id, const std::string& text);
     bool wait_for_exit(const std::string& id);
-    /// Waits until `condition` holds, checking now and then (for what no event tells).
-    static bool eventually(const std::function<bool()>& condition,
-                           std::chrono::milliseconds limit = std::chrono::seconds(10));
-
     /// Every event line, parsed; every reply line, parsed; every output line as written.
     std::vector<nlohmann::json> events() const;
     std::vector<nlohmann::json> replies() const;

@@ -3,7 +3,7 @@
 // of every magnitude, numbers at their clamps, and layout trees deeper than normalisation keeps.
 
 #include "common/text.hpp"
-#include "support/config_files.hpp"
+#include "support/config_samples.hpp"
 
 #include <bit>
 #include <cmath>

@@ -47,9 +47,4 @@ class RecordingSink : public EventSink {
     bool fail_output_ = false;
 };
 
-/// Waits until `condition` holds, checking now and then; false when it still does not after
-/// `limit`. For conditions that nothing signals (a thread or process going away).
-bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
-
 } // namespace tarnwick::pty::testing
