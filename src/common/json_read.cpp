@@ -161,8 +161,8 @@ Result<void> read_array_fields(const json& array, std::size_t first, bool tagged
             return make_error(messages::invalid_length(array.size(), "fewer elements in array"));
         }
         const std::size_t n = shape.fields.size();
-        return make_error(
-            messages::invalid_length(count, std::to_string(n) + (n == 1 ? " element" : " elements") + " in sequence"));
+        return make_error(messages::invalid_length(
+            count, std::to_string(n) + (n == 1 ? " element" : " elements") + " in sequence"));
     }
     return {};
 }

@@ -1,11 +1,11 @@
 #include "config/load.hpp"
 
-#include "common/messages.hpp"
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
+#include "common/text.hpp"
 #include "config/defaults.hpp"
 #include "config/normalize.hpp"
 #include "config/read.hpp"
-#include "common/text.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
 

@@ -1,8 +1,8 @@
 #include "config/normalize.hpp"
 
 #include "common/path_name.hpp"
-#include "config/defaults.hpp"
 #include "common/text.hpp"
+#include "config/defaults.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "config/read.hpp"
 
-#include "common/messages.hpp"
 #include "common/json_read.hpp"
+#include "common/messages.hpp"
 
 #include <nlohmann/json.hpp>
 

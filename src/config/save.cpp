@@ -1,8 +1,8 @@
 #include "config/save.hpp"
 
 #include "common/messages.hpp"
-#include "config/normalize.hpp"
 #include "common/text.hpp"
+#include "config/normalize.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
 

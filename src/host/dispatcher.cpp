@@ -1,10 +1,10 @@
 #include "host/dispatcher.hpp"
 
-#include "common/messages.hpp"
+#include "common/json_read.hpp"
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
 #include "config/defaults.hpp"
-#include "common/json_read.hpp"
 #include "config/load.hpp"
 #include "config/read.hpp"
 #include "config/save.hpp"
@@ -162,8 +162,7 @@ void run_pty_kill(Invocation& invocation, AppState& state) {
 }
 
 void run_pty_resize(Invocation& invocation, AppState& state) {
-    auto args = read_args(invocation, Arg{"id", read_string}, Arg{"cols", read_u16},
-                          Arg{"rows", read_u16});
+    auto args = read_args(invocation, Arg{"id", read_string}, Arg{"cols", read_u16}, Arg{"rows", read_u16});
     if (!args) {
         return;
     }

@@ -1,7 +1,7 @@
 #include "host/headless_host.hpp"
 
-#include "common/messages.hpp"
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "host/dispatcher.hpp"
 #include "host/setup.hpp"
 #include "webview/bridge.hpp"
@@ -91,8 +91,8 @@ void HeadlessHost::handle(std::string_view request) {
     }
     const auto args = parsed.find("args");
     webview::Invocation invocation(command->get<std::string>(),
-                                 args != parsed.end() ? std::move(*args) : nlohmann::json::object(), app_,
-                                 std::move(responder));
+                                   args != parsed.end() ? std::move(*args) : nlohmann::json::object(), app_,
+                                   std::move(responder));
     if (!invoke_handler(invocation) && !invocation.answered()) {
         invocation.reject(messages::command_not_found(invocation.command()));
     }

@@ -1,9 +1,9 @@
 #include "host/pane_process_info.hpp"
 
-#include "common/json_text.hpp"
-#include "common/text.hpp"
-#include "common/path_name.hpp"
 #include "common/ascii_case.hpp"
+#include "common/json_text.hpp"
+#include "common/path_name.hpp"
+#include "common/text.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,13 +1,12 @@
 #include "host/system_commands.hpp"
 
-#include "common/messages.hpp"
-#include "common/json_text.hpp"
-#include "common/text.hpp"
 #include "common/ascii_case.hpp"
+#include "common/json_text.hpp"
+#include "common/messages.hpp"
+#include "common/text.hpp"
 #include "platform/file_info.hpp"
 #include "platform/open_url.hpp"
 #include "platform/platform_name.hpp"
-
 
 namespace tarnwick::host {
 namespace {

@@ -1,8 +1,8 @@
 #include "pty/spawn.hpp"
 
-#include "common/messages.hpp"
 #include "common/ascii_case.hpp"
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
 #include "discovery/shell_discovery.hpp"
 #include "platform/file_info.hpp"

@@ -1,7 +1,7 @@
 #include "webview/bridge.hpp"
 
-#include "common/messages.hpp"
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "webview/page_text.hpp"
 
 #include <array>

@@ -57,8 +57,7 @@ void CommandRouter::run_webview_command(WebWindow& window, Invocation invocation
     const std::string_view area = std::string_view(command).substr(0, dot);
     const std::string_view operation = std::string_view(command).substr(dot + 1);
     Plugin* plugin = nullptr;
-    bool known =
-        area == "event" && (operation == "listen" || operation == "unlisten" || operation == "emit");
+    bool known = area == "event" && (operation == "listen" || operation == "unlisten" || operation == "emit");
     for (const auto& candidate : plugins_) {
         if (!known && candidate->name() == area) {
             const auto ops = candidate->operations();

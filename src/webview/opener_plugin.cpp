@@ -1,5 +1,5 @@
-#include "platform/open_url.hpp"
 #include "common/messages.hpp"
+#include "platform/open_url.hpp"
 #include "webview/plugins.hpp"
 #include "webview/web_window.hpp"
 

@@ -178,7 +178,7 @@ bool WebWindow::permits(std::string_view operation) const {
 
 bool WebWindow::scope_admits(std::string_view operation, std::string_view value) const {
     return webview::scope_admits(context_.generated->capabilities, label_,
-                               is_app_uri(webkit_web_view_get_uri(view_.get())), operation, value);
+                                 is_app_uri(webkit_web_view_get_uri(view_.get())), operation, value);
 }
 
 void WebWindow::add_listener(const std::string& event) {

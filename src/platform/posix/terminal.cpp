@@ -239,7 +239,8 @@ Result<PtyPair> open_pty(PtySize size) {
     if (!shutdown->event) {
         return last_error();
     }
-    return PtyPair{PtyMaster(PtyEndpoint{std::move(master), std::move(shutdown)}), PtySlave(std::move(slave))};
+    return PtyPair{PtyMaster(PtyEndpoint{std::move(master), std::move(shutdown)}),
+                   PtySlave(std::move(slave))};
 }
 
 } // namespace tarnwick::platform

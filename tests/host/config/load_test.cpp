@@ -1,6 +1,6 @@
+#include "common/text.hpp"
 #include "config/load.hpp"
 #include "config/normalize.hpp"
-#include "common/text.hpp"
 #include "config/write.hpp"
 #include "support/config_samples.hpp"
 

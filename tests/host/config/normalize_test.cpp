@@ -1,5 +1,5 @@
-#include "config/normalize.hpp"
 #include "common/text.hpp"
+#include "config/normalize.hpp"
 #include "support/config_samples.hpp"
 
 #include <chrono>

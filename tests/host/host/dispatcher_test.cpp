@@ -1,10 +1,10 @@
 // The dispatcher through the headless host (the entry point of tarnwick-host-cli): names matched
 // exactly, the web-view layer's argument errors, the reading rules of SpawnOptions, and each command.
+#include "host/app_state.hpp"
+#include "host/dispatcher.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 #include "support/temp_dir.hpp"
-#include "host/app_state.hpp"
-#include "host/dispatcher.hpp"
 #include "webview/generated_context.hpp"
 
 #include <filesystem>
@@ -50,7 +50,7 @@ TEST(Dispatcher, WithoutTheSharedStateOnlyTheThreeStatelessCommandsRun) {
         tarnwick::Result<void> send(std::string_view, std::string) override { return {}; }
     };
     auto app = std::make_shared<tarnwick::webview::App>(tarnwick::webview::generated_context().product,
-                                                      std::make_shared<NoEvents>());
+                                                        std::make_shared<NoEvents>());
     for (const auto& name : command_names) {
         std::string text;
         {

@@ -1,8 +1,8 @@
 // Pane process information with a real shell in a real pseudo-terminal: alive, its directory
 // following a `cd`, its running children, and the neutral answer once it has ended.
+#include "host/pane_process_info.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
-#include "host/pane_process_info.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -68,8 +68,8 @@ TEST(PaneProcessInfo, ADirectoryNameThatIsNotUtf8StillGivesJson) {
     host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", "/bin/sh"}, {"cwd", dir.path().string()}}}});
     host.ok("pty_write", {{"id", "p1"}, {"data", "cd d? && echo moved\n"}});
     ASSERT_TRUE(host.wait_for_output("p1", "moved"));
-    EXPECT_TRUE(eventually(
-        [&] { return info(host, {"p1"})[0]["cwd"] == (dir.path() / "d\xEF\xBF\xBD").string(); }));
+    EXPECT_TRUE(
+        eventually([&] { return info(host, {"p1"})[0]["cwd"] == (dir.path() / "d\xEF\xBF\xBD").string(); }));
     EXPECT_EQ(info(host, {"p1"})[0]["cwdName"], "d\xEF\xBF\xBD");
 }
 

@@ -1,10 +1,10 @@
-#include "support/scoped_env.hpp"
 #include "platform/fs.hpp"
 #include "pty/output.hpp"
 #include "pty/session.hpp"
 #include "pty/spawn.hpp"
 #include "support/eventually.hpp"
 #include "support/recording_sink.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <atomic>
@@ -19,8 +19,8 @@
 namespace {
 
 using namespace tarnwick::pty;
-using tarnwick::testing::eventually;
 using tarnwick::pty::testing::RecordingSink;
+using tarnwick::testing::eventually;
 namespace fs = std::filesystem;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;

@@ -3,9 +3,9 @@
 // configuration folder in a temporary directory, its replies read back as JSON and its events
 // waited for.
 
+#include "host/headless_host.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
-#include "host/headless_host.hpp"
 
 #include <chrono>
 #include <condition_variable>
