@@ -13,7 +13,7 @@ import * as events from '../../../web/webview/event';
 import * as opener from '../../../web/webview/opener';
 
 const KEY = '0123456789abcdef0123456789abcdef';
-const source = readFileSync(path.join(import.meta.dirname, '../../../src/shell/bridge.js'), 'utf8');
+const source = readFileSync(path.join(import.meta.dirname, '../../../src/webview/bridge.js'), 'utf8');
 
 interface Posted {
   cmd: string;
