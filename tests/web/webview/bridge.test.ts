@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-// The injected bridge object (src/shell/bridge.js) over a stand-in for the web view's message
+// The injected bridge object (src/webview/bridge.js) over a stand-in for the web view's message
 // channel, and the five page-side web-view modules on top of it.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
