@@ -37,6 +37,9 @@ export async function startHost({ script, env = {}, configFile } = {}) {
   const configHome = path.join(dir, 'config');
   const configDir = path.join(configHome, 'com.tarnwick.terminal');
   await mkdir(configDir, { recursive: true });
+  // A home of its own: the shells read none of the user's start-up files, which may be slow.
+  const home = path.join(dir, 'home');
+  await mkdir(home);
   if (configFile !== undefined) await writeFile(path.join(configDir, 'tarnwick.json'), configFile);
   const testEnv = {};
   if (script !== undefined) {
@@ -47,7 +50,7 @@ export async function startHost({ script, env = {}, configFile } = {}) {
 
   const startedAt = Date.now();
   const child = spawn(path.join(buildDir, 'tarnwick'), [], {
-    env: { ...xvfb.env, ...testEnv, XDG_CONFIG_HOME: configHome, ...env },
+    env: { ...xvfb.env, ...testEnv, HOME: home, XDG_CONFIG_HOME: configHome, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const reports = [];
