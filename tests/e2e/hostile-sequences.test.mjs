@@ -1,7 +1,8 @@
-// Output with counts far beyond the screen (tests/web/support/hostile-output.ts) through the terminal
-// pool and the real xterm.js in headless Chromium: the page stays free, and the pane shows what a
-// plain terminal shows for the count that just fills the screen. Each case has a deadline: a page
-// still busy then has failed, and the next case gets a fresh browser.
+// Hostile output (tests/web/support/hostile-output.ts) through the terminal pool and the real
+// xterm.js in headless Chromium: the page stays free, the terminal takes the output in, and the
+// pane shows what a plain terminal shows for the count that just fills the screen. Each case has a
+// deadline: output not taken in by then (a busy page, a stopped terminal) has failed, and the next
+// case gets a fresh browser.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -96,12 +97,12 @@ async function runCase(index, split) {
   if (result === null) {
     await browser.close().catch(() => {});
     await openBrowser();
-    assert.fail(`the page was still busy ${CASE_DEADLINE_MS} ms later`);
+    assert.fail(`the output was not taken in ${CASE_DEADLINE_MS} ms later`);
   }
   return result;
 }
 
-test('hostile counts leave the page free and the screen as the count that fills it', async (t) => {
+test('hostile output leaves the page free and the screen as the clamped output', async (t) => {
   const cases = await page.evaluate(() => window.cases);
   const runs = [
     ...cases.map(({ what }, index) => ({ name: what, index, split: false })),

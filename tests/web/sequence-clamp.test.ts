@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { Terminal } from '@xterm/xterm';
 
-import { clampSequenceCounts } from '../../web/src/sequence-clamp';
+import { clampSequences } from '../../web/src/sequence-clamp';
 import {
   CLAMPED_FINALS,
   COLS,
@@ -33,7 +33,7 @@ function terminal(clamped: boolean, cols = COLS, rows = ROWS) {
       return false;
     });
   }
-  if (clamped) clampSequenceCounts(term);
+  if (clamped) clampSequences(term);
   return { term, tripped };
 }
 

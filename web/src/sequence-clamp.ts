@@ -1,13 +1,14 @@
-// Keeps a few bytes of output from holding the page's only script thread. xterm.js carries out
-// some control functions once per count (insert 2147483647 lines is that many turns of a loop),
-// so a count beyond what the screen can show is cut, while the sequence is parsed, to the
-// smallest count that leaves the same screen and cursor. Counts that fit the screen pass as they
-// are.
+// Keeps a few bytes of output from holding the page's only script thread or stopping a terminal.
+// xterm.js carries out some control functions once per count (insert 2147483647 lines is that
+// many turns of a loop), so a count beyond what the screen can show is cut, while the sequence is
+// parsed, to the smallest count that leaves the same screen and cursor; counts that fit the
+// screen pass as they are. One erase that makes xterm.js throw, after which the terminal takes no
+// more output, is turned into the erase that leaves the same screen.
 import type { IDisposable, IFunctionIdentifier, Terminal } from '@xterm/xterm';
 
 /**
  * The parser's parameter store for the sequence being dispatched. Every handler of a sequence is
- * given the same store, newest handler first, so a count changed here is the count the
+ * given the same store, newest handler first, so a parameter changed here is the one the
  * terminal's own handler carries out.
  */
 interface SequenceParams {
@@ -55,11 +56,15 @@ const LIMITS: [IFunctionIdentifier, Limit][] = [
   [{ final: 'b' }, repeats], // repeat the preceding character
 ];
 
+const ERASE_ABOVE = 1;
+const ERASE_ALL = 2;
+
 /**
- * Cuts hostile counts in the sequences the terminal parses from now on. The handlers belong to
- * the terminal and end with it. A terminal without xterm.js's core (a stand-in) is left alone.
+ * Cuts hostile counts and mends the one hostile erase in the sequences the terminal parses from
+ * now on. The handlers belong to the terminal and end with it. A terminal without xterm.js's
+ * core (a stand-in) is left alone.
  */
-export function clampSequenceCounts(term: Terminal): void {
+export function clampSequences(term: Terminal): void {
   const core = (term as unknown as { _core?: Partial<ParserCore> })._core;
   if (typeof core?.registerCsiHandler !== 'function') return;
   for (const [id, limit] of LIMITS) {
@@ -70,6 +75,18 @@ export function clampSequenceCounts(term: Terminal): void {
         if (count > most) store.params[0] = most;
       }
       return false; // the terminal's own handler carries the sequence out
+    });
+  }
+  // Erasing above from the last cell of the last row erases every cell, and xterm.js then clears
+  // the wrapped flag of the row below, which a screen without history does not have: it throws
+  // and parses nothing more. Erasing all leaves the same screen.
+  for (const id of [{ final: 'J' }, { prefix: '?', final: 'J' }]) {
+    core.registerCsiHandler(id, (store) => {
+      const buffer = term.buffer.active;
+      if (store.params[0] === ERASE_ABOVE && buffer.cursorY === term.rows - 1 && buffer.cursorX + 1 >= term.cols) {
+        store.params[0] = ERASE_ALL;
+      }
+      return false;
     });
   }
 }

@@ -10,7 +10,7 @@ import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 
 import type { Backend } from './backend/types';
 import type { Settings } from './model/config';
-import { clampSequenceCounts } from './sequence-clamp';
+import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
@@ -237,7 +237,7 @@ export function createTerminalPool(
     if (instances.has(id)) return;
     current = { settings: options.settings, theme: options.theme };
     const term = new Terminal(terminalOptions(options.settings, options.theme));
-    clampSequenceCounts(term);
+    clampSequences(term);
     const fit = new FitAddon();
     const unicode = new Unicode11Addon();
     const links = new WebLinksAddon((_event, uri) => {

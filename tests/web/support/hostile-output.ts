@@ -1,6 +1,7 @@
-// Output with counts far beyond the screen, each beside the output it must look like once the
-// counts are clamped: shared by the unit tests (xterm.js's parser under Node) and the end-to-end
-// test (the terminal pool in headless Chromium). Every case is written after `fixture()`.
+// Output with counts far beyond the screen (and one erase xterm.js cannot take), each beside the
+// output it must look like once clamped: shared by the unit tests (xterm.js's parser under Node)
+// and the end-to-end test (the terminal pool in headless Chromium). Every case is written after
+// `fixture()`.
 import type { Terminal } from '@xterm/xterm';
 
 export const COLS = 79; // odd, so that a row of wide characters leaves its last cell empty
@@ -94,6 +95,17 @@ export const HOSTILE_CASES: HostileCase[] = [
     what: 'repeating without line wrap',
     hostile: `\x1b[?7l\x1b[12;9Hq\x1b[${HUGE}b`,
     equivalent: `\x1b[?7l\x1b[12;9H${'q'.repeat(200)}`,
+  },
+  // Not a count: xterm.js throws on this erase while the screen has no history, and parses nothing after it.
+  {
+    what: 'erasing above from the last cell, then more output',
+    hostile: `\x1b[${ROWS};${COLS}H\x1b[1Jafter`,
+    equivalent: `\x1b[${ROWS};${COLS}H\x1b[2Jafter`,
+  },
+  {
+    what: 'selectively erasing above from the last cell, then more output',
+    hostile: `\x1b[${ROWS};${COLS}H\x1b[?1Jafter`,
+    equivalent: `\x1b[${ROWS};${COLS}H\x1b[?2Jafter`,
   },
 ];
 
