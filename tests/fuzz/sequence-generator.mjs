@@ -1,6 +1,7 @@
 // Random terminal output of up to 64 bytes, from a seed: CSI, OSC, DCS, ESC and C1 forms with
 // random counts, parameters, sub-parameters, private markers and intermediates, after a printed
-// character now and then (for the sequences that act on the one before them).
+// character now and then (for the sequences that act on the one before them), and now and then
+// one sequence repeated to fill the 64 bytes.
 
 /** A small seeded generator of 32-bit numbers (mulberry32). */
 function random32(seed) {
@@ -14,7 +15,7 @@ function random32(seed) {
   };
 }
 
-export const MAX_SEQUENCE_BYTES = 64;
+const MAX_SEQUENCE_BYTES = 64;
 
 const ESC = '\x1b';
 // Finals that act on a count, the cursor, the screen or a mode; the rest of 0x40-0x7e is drawn too.
@@ -85,14 +86,14 @@ export function createSequenceGenerator(seed) {
     // C0 and C1 controls
     () => (chance(50) ? pick(['\n', '\r', '\b', '\t', '\x0b', '\x0c', '\x0e', '\x0f', '\x18', '\x1a']) : char(0x80, 0x9f)),
   ];
-  const weights = [50, 12, 10, 10, 4, 14];
+  const weights = [50, 12, 10, 10, 4]; // in percent; the last form takes the rest
   const form = () => {
     let roll = below(100);
-    for (let i = 0; i < forms.length; i++) {
+    for (let i = 0; i < weights.length; i++) {
       if (roll < weights[i]) return forms[i]();
       roll -= weights[i];
     }
-    return forms[0]();
+    return forms[forms.length - 1]();
   };
 
   const encoder = new TextEncoder();
