@@ -166,6 +166,10 @@ async function within(ms, work) {
   }
 }
 
+// Playwright closes its browsers on SIGTERM but leaves the process running, and the watchdog would
+// take that for a hang and start another: end the run as Ctrl+C does.
+process.on('SIGTERM', () => process.exit(143));
+
 const server = await serveBundle(entry);
 let browser = null;
 let page = null;
