@@ -12,6 +12,7 @@ import type { Backend } from './backend/types';
 import { ignore } from './helpers';
 import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
+import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
@@ -109,6 +110,7 @@ export class TerminalInstance {
     this.input = options.onData;
     this.onTitle = options.onTitle;
     const term = new Terminal(terminalOptions(options.settings, options.theme));
+    clampSequences(term);
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
