@@ -67,9 +67,9 @@ before(async () => {
 });
 
 after(async () => {
-  // Whatever happened, no shell outlives the test: the program's shells run in sessions of their
-  // own, so they are ended one by one before the program itself.
-  if (host) for (const pid of [...shellPids, ...(await shellsOf(host.pid))]) kill(pid);
+  // Whatever happened, no shell or job outlives the test: the program's shells run in sessions of
+  // their own, so they are ended one by one before the program itself.
+  if (host) for (const pid of [...shellPids, ...(await shellsOf(host.pid))]) if (await processRunning(pid)) kill(pid);
   await host?.stop();
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
@@ -195,10 +195,20 @@ test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new sh
   await poll(() => exists(path.join(work, 'after-restart.txt')), 'the restarted shell\'s file');
 });
 
-test('closing the window ends the program and leaves no shell behind', async () => {
+test('closing the window ends the program and leaves no shell or job behind', async () => {
   const shells = await shellsOf(host.pid);
   assert.equal(shells.length, 2);
+  // Jobs that outlive their shell unless the whole terminal is ended: one in a process group of
+  // its own, one that ignores the hang-up.
+  await typeLine("sleep 1005 & echo $! > job-1; (trap '' HUP; echo $BASHPID > job-2; exec sleep 1006) &");
+  const jobs = [];
+  for (const name of ['job-1', 'job-2']) {
+    const file = path.join(work, name);
+    jobs.push(await poll(() => readFile(file, 'utf8').then((text) => text.endsWith('\n') && Number(text), () => 0), file));
+  }
+  for (const pid of jobs) shellPids.add(pid);
   await host.close();
   assert.deepEqual(await host.exited, { code: 0, signal: null });
   for (const pid of shells) assert.equal(await processRunning(pid), false, `shell ${pid} still runs`);
+  for (const pid of jobs) assert.equal(await processRunning(pid), false, `job ${pid} still runs`);
 });
