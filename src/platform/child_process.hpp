@@ -60,10 +60,11 @@ class PtyChild {
 };
 
 /// Ends everything that runs on the terminals of `children`, as closing those terminals would:
-/// each child and every other process of its session, and every process that still has the
-/// terminal open, is sent the hang-up signal and given a short grace (shared by all of them) to
-/// end; what is left is killed. Call it while the terminals are still open. The children still
-/// have to be waited for; a child already waited for is skipped.
+/// each child and every other process of its session, and every process that left the session
+/// but still has the terminal as its input, output or error, is sent the hang-up signal and given
+/// a short grace (shared by all of them) to end; what is left is killed. Call it while the
+/// terminals are still open. The children still have to be waited for; a child already waited
+/// for is skipped.
 void hang_up(std::span<PtyChild* const> children);
 
 /// The spawning side of a terminal: the child's controlling terminal.

@@ -63,9 +63,9 @@ void kill_session(SessionTable& table, std::string_view id);
 /// Kills every session in the table, as kill_session does, all of them at once.
 void kill_all_sessions(SessionTable& table);
 
-/// Ends everything that runs on the sessions' terminals (their shells, their jobs, whatever else
-/// still has a terminal open: see platform::hang_up) and waits for the shells. Dropping the
-/// sessions afterwards closes their terminals.
+/// Ends everything that runs on the sessions' terminals (their shells and every job started
+/// there: see platform::hang_up) and waits for the shells. Dropping the sessions afterwards
+/// closes their terminals.
 void end_sessions(std::span<Session* const> sessions);
 
 } // namespace tarnwick::pty
