@@ -2,12 +2,12 @@
 // the window with xdotool. A small observer script in the page reports what the interface shows
 // (through the page's debug handle); the shells' work is checked on disk and in the process list.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { processRunning, startHost } from './host-app.mjs';
+import { childProcesses, processRunning, startHost } from './host-app.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 // Reports a snapshot of the interface whenever it changes.
@@ -84,15 +84,7 @@ function kill(pid) {
 
 /** The shell processes the program started: its bash children. */
 async function shellsOf(pid) {
-  const found = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = text.lastIndexOf(')');
-    const name = text.slice(text.indexOf('(') + 1, close);
-    const [state, ppid] = text.slice(close + 2).split(' ');
-    if (Number(ppid) === pid && name === 'bash' && state !== 'Z') found.push(Number(entry));
-  }
+  const found = (await childProcesses(pid)).filter((p) => p.name === 'bash').map((p) => p.pid);
   for (const p of found) shellPids.add(p);
   return found.sort((a, b) => a - b);
 }
@@ -204,7 +196,8 @@ test('closing the window ends the program and leaves no shell or job behind', as
   const jobs = [];
   for (const name of ['job-1', 'job-2']) {
     const file = path.join(work, name);
-    jobs.push(await poll(() => readFile(file, 'utf8').then((text) => text.endsWith('\n') && Number(text), () => 0), file));
+    const written = () => readFile(file, 'utf8').then((text) => text.endsWith('\n') && Number(text), () => 0);
+    jobs.push(await poll(written, file));
   }
   for (const pid of jobs) shellPids.add(pid);
   await host.close();

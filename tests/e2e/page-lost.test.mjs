@@ -2,12 +2,12 @@
 // page's shells and loads the page again, which starts a working shell afresh; when the process
 // keeps dying, the host gives up with a message and a failure status, leaving no shell behind.
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { processRunning, startHost } from './host-app.mjs';
+import { childProcesses, processRunning, startHost } from './host-app.mjs';
 import { appConfig, probePrelude } from './lib/app-probe.mjs';
 
 // Runs in every page the window loads: reports the pane's shell once it shows its prompt, then
@@ -35,18 +35,9 @@ after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
-/** The live children of `pid` whose name starts with `prefix` (the system keeps 15 bytes of it). */
+/** The ids of the live children of `pid` whose name starts with `prefix`. */
 async function childrenOf(pid, prefix) {
-  const found = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = text.lastIndexOf(')');
-    const name = text.slice(text.indexOf('(') + 1, close);
-    const [state, ppid] = text.slice(close + 2).split(' ');
-    if (Number(ppid) === pid && name.startsWith(prefix) && state !== 'Z') found.push(Number(entry));
-  }
-  return found;
+  return (await childProcesses(pid)).filter((p) => p.name.startsWith(prefix)).map((p) => p.pid);
 }
 
 /** Kills the web view's content process of this host, and no other program's. */
