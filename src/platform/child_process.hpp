@@ -1,13 +1,14 @@
 #pragma once
 // Starting a program in a terminal: what to start, the terminal's spawning side that starts it,
 // and the started child, which can be killed and waited for. The child is owned by a move-only
-// handle.
+// handle. Hanging up a terminal ends everything that runs on it.
 
 #include "common/result.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,12 +50,22 @@ class PtyChild {
 
   private:
     friend class PtySlave;
-    explicit PtyChild(int pid) : pid_(pid) {}
+    friend void hang_up(std::span<PtyChild* const> children);
+    explicit PtyChild(int pid, std::uint64_t terminal = 0) : pid_(pid), terminal_(terminal) {}
     void release();
 
     int pid_ = -1;
+    std::uint64_t terminal_ = 0; // which terminal the child was started in, to find what else runs there
     std::optional<int> exit_code_;
 };
+
+/// Ends everything that runs on the terminals of `children`, as closing those terminals would:
+/// each child and every other process of its session, and every process that left the session
+/// but still has the terminal as its input, output or error, is sent the hang-up signal and given
+/// a short grace (shared by all of them) to end; what is left is killed. Call it while the
+/// terminals are still open. The children still have to be waited for; a child already waited
+/// for is skipped.
+void hang_up(std::span<PtyChild* const> children);
 
 /// The spawning side of a terminal: the child's controlling terminal.
 class PtySlave {

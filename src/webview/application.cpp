@@ -7,6 +7,7 @@
 #include "webview/assets.hpp"
 #include "webview/command_router.hpp"
 #include "webview/page_events.hpp"
+#include "webview/page_restarts.hpp"
 #include "webview/policy.hpp"
 #include "webview/web_window.hpp"
 
@@ -51,6 +52,8 @@ struct Application::Runtime final : WindowOwner {
     PageScripts scripts;
     GObjectPtr<WebKitWebContext> web_context;
     std::vector<std::unique_ptr<WebWindow>> windows;
+    PageRestarts page_restarts;
+    int exit_code = 0;
     bool started = false;
 
     ~Runtime() override {
@@ -102,6 +105,34 @@ struct Application::Runtime final : WindowOwner {
             events->close();
             gtk_main_quit();
         }
+        if (event == WindowEvent::PageTerminated) {
+            reload_or_give_up(window);
+        }
+    }
+
+    /// After the listeners have let go of what the lost page held: its page is loaded again, unless
+    /// pages keep losing their process; then every window is closed and the program ends with a
+    /// failure.
+    void reload_or_give_up(WebWindow& window) {
+        if (page_restarts.allow(PageRestarts::Clock::now())) {
+            g_printerr("%s\n", messages::page_reloaded(window.page_end_reason()).c_str());
+            window.load_page();
+            return;
+        }
+        g_printerr("%s\n", messages::page_given_up(window.page_end_reason(), PageRestarts::limit,
+                                                   PageRestarts::period.count())
+                               .c_str());
+        exit_code = 1;
+        // Not from inside the web view's own signal: its window is destroyed from the loop.
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
+            [](gpointer runtime) {
+                for (const auto& open : static_cast<Runtime*>(runtime)->windows) {
+                    open->close();
+                }
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
     }
 };
 
@@ -130,7 +161,7 @@ int Application::run() {
         },
         runtime_.get(), nullptr);
     gtk_main();
-    return 0;
+    return runtime_->exit_code;
 }
 
 AppBuilder::AppBuilder() : runtime_(std::make_unique<Application::Runtime>()) {}

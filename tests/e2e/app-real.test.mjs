@@ -2,12 +2,12 @@
 // the window with xdotool. A small observer script in the page reports what the interface shows
 // (through the page's debug handle); the shells' work is checked on disk and in the process list.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { processRunning, startHost } from './host-app.mjs';
+import { childProcesses, processRunning, startHost } from './host-app.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 // Reports a snapshot of the interface whenever it changes.
@@ -67,9 +67,9 @@ before(async () => {
 });
 
 after(async () => {
-  // Whatever happened, no shell outlives the test: the program's shells run in sessions of their
-  // own, so they are ended one by one before the program itself.
-  if (host) for (const pid of [...shellPids, ...(await shellsOf(host.pid))]) kill(pid);
+  // Whatever happened, no shell or job outlives the test: the program's shells run in sessions of
+  // their own, so they are ended one by one before the program itself.
+  if (host) for (const pid of [...shellPids, ...(await shellsOf(host.pid))]) if (await processRunning(pid)) kill(pid);
   await host?.stop();
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
@@ -84,15 +84,7 @@ function kill(pid) {
 
 /** The shell processes the program started: its bash children. */
 async function shellsOf(pid) {
-  const found = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = text.lastIndexOf(')');
-    const name = text.slice(text.indexOf('(') + 1, close);
-    const [state, ppid] = text.slice(close + 2).split(' ');
-    if (Number(ppid) === pid && name === 'bash' && state !== 'Z') found.push(Number(entry));
-  }
+  const found = (await childProcesses(pid)).filter((p) => p.name === 'bash').map((p) => p.pid);
   for (const p of found) shellPids.add(p);
   return found.sort((a, b) => a - b);
 }
@@ -195,10 +187,21 @@ test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new sh
   await poll(() => exists(path.join(work, 'after-restart.txt')), 'the restarted shell\'s file');
 });
 
-test('closing the window ends the program and leaves no shell behind', async () => {
+test('closing the window ends the program and leaves no shell or job behind', async () => {
   const shells = await shellsOf(host.pid);
   assert.equal(shells.length, 2);
+  // Jobs that outlive their shell unless the whole terminal is ended: one in a process group of
+  // its own, one that ignores the hang-up.
+  await typeLine("sleep 1005 & echo $! > job-1; (trap '' HUP; echo $BASHPID > job-2; exec sleep 1006) &");
+  const jobs = [];
+  for (const name of ['job-1', 'job-2']) {
+    const file = path.join(work, name);
+    const written = () => readFile(file, 'utf8').then((text) => text.endsWith('\n') && Number(text), () => 0);
+    jobs.push(await poll(written, file));
+  }
+  for (const pid of jobs) shellPids.add(pid);
   await host.close();
   assert.deepEqual(await host.exited, { code: 0, signal: null });
   for (const pid of shells) assert.equal(await processRunning(pid), false, `shell ${pid} still runs`);
+  for (const pid of jobs) assert.equal(await processRunning(pid), false, `job ${pid} still runs`);
 });

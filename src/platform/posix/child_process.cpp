@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -119,12 +120,14 @@ Result<void> check_encodable(const PtyCommand& command) {
 // ---- PtyChild ----
 
 PtyChild::PtyChild(PtyChild&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
+    : pid_(std::exchange(other.pid_, -1)), terminal_(std::exchange(other.terminal_, 0)),
+      exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
 
 PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
     if (this != &other) {
         release();
         pid_ = std::exchange(other.pid_, -1);
+        terminal_ = std::exchange(other.terminal_, 0);
         exit_code_ = std::exchange(other.exit_code_, std::nullopt);
     }
     return *this;
@@ -235,6 +238,10 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
     }
 
     const int slave = fd_.get();
+    struct stat terminal {};
+    if (::fstat(slave, &terminal) != 0) {
+        return last_error();
+    }
     const int status_fd = status_write.get();
     const char* const cwd = command.cwd.empty() ? nullptr : command.cwd.c_str();
     const pid_t pid = ::fork();
@@ -278,7 +285,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         }
         return failure(child_error);
     }
-    return PtyChild(pid);
+    return PtyChild(pid, terminal.st_rdev);
 }
 
 } // namespace tarnwick::platform

@@ -1,72 +1,17 @@
 #include "platform/process_info.hpp"
 
+#include "platform/posix/proc_stat.hpp"
+
 #include <charconv>
-#include <dirent.h>
-#include <fcntl.h>
-#include <string_view>
 #include <unistd.h>
 
 namespace tarnwick::platform {
-namespace {
 
-/// The content of a small /proc file, or nothing.
-std::optional<std::string> read_proc_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return content;
-}
-
-/// The fields of /proc/<pid>/stat that matter here. The name sits in parentheses and may hold
-/// blanks and parentheses itself, so the fields after it are found from the last ')'.
-struct Stat {
-    std::string name;
-    char state = '?';
-    std::uint32_t parent = 0;
-};
-
-std::optional<Stat> read_stat(std::string_view pid) {
-    const auto content = read_proc_file("/proc/" + std::string(pid) + "/stat");
-    if (!content) {
-        return std::nullopt;
-    }
-    const auto open = content->find('(');
-    const auto close = content->rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open ||
-        close + 4 > content->size()) {
-        return std::nullopt;
-    }
-    Stat stat;
-    stat.name = content->substr(open + 1, close - open - 1);
-    stat.state = (*content)[close + 2];
-    const char* first = content->data() + close + 4; // after ") S "
-    const char* last = content->data() + content->size();
-    if (std::from_chars(first, last, stat.parent).ec != std::errc{}) {
-        return std::nullopt;
-    }
-    return stat;
-}
-
-bool ended(char state) {
-    return state == 'Z' || state == 'X' || state == 'x';
-}
-
-} // namespace
+using posix::read_proc_stat;
 
 bool process_alive(std::uint32_t pid) {
-    const auto stat = read_stat(std::to_string(pid));
-    return stat && !ended(stat->state);
+    const auto stat = read_proc_stat(std::to_string(pid));
+    return stat && !stat->ended();
 }
 
 std::optional<std::string> process_cwd(std::uint32_t pid) {
@@ -87,23 +32,16 @@ std::optional<std::string> process_cwd(std::uint32_t pid) {
 
 std::vector<ProcessEntry> running_processes() {
     std::vector<ProcessEntry> processes;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return processes;
-    }
-    while (const dirent* entry = ::readdir(proc)) {
-        const std::string_view name = entry->d_name;
+    for (const std::string& id : posix::listed_process_ids()) {
         std::uint32_t pid = 0;
-        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (error != std::errc{} || end != name.data() + name.size()) {
-            continue; // not a process folder
+        if (std::from_chars(id.data(), id.data() + id.size(), pid).ec != std::errc{}) {
+            continue;
         }
-        const auto stat = read_stat(name);
-        if (stat && !ended(stat->state)) {
+        const auto stat = read_proc_stat(id);
+        if (stat && !stat->ended()) {
             processes.push_back(ProcessEntry{pid, stat->parent, stat->name});
         }
     }
-    ::closedir(proc);
     return processes;
 }
 
