@@ -6,8 +6,9 @@
 //   ratio compares the program with a terminal that has no per-frame budget.
 // - the design's ceiling: the page's own terminal pool fed the same bytes from memory, cut into
 //   the very sizes of the "pty:output" events that the program delivered just before in the same
-//   round, all queued at once. The pool's per-frame budget then sets the pace, and nothing of the host, the
-//   bridge or the events costs anything: what the program could reach if its delivery were free.
+//   round, as fast as the pool acknowledges them within the host's output window. The pool's
+//   per-frame budget and its acknowledgements then set the pace, and nothing of the host's reading,
+//   the bridge or the events costs anything: what the program could reach if delivery were free.
 // Prints every round (with the frames per second the page managed and the web content process's
 // CPU time per MiB), what the events and deliveries looked like, what Base64 decoding costs in the
 // page, and, last, the medians over the rounds of the two ratios of throughputs: through the
@@ -27,6 +28,8 @@ const blocks = Number(process.argv[2] ?? 64);
 const rounds = Number(process.argv[3] ?? 3);
 const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const PHASES = ['memory', 'program', 'design'];
+/** The bytes a session may have read and not yet had acknowledged by the page (the host's output window). */
+const OUTPUT_WINDOW = 512 * 1024;
 
 const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-display-'));
 const file = path.join(dir, 'output.txt');
@@ -39,6 +42,7 @@ window.addEventListener('load', async () => { try {
   const [id] = await probe.ready(1);
   const term = probe.term(id);
   const pool = window.__tarnwick.app.ctrl.pool;
+  const backend = window.__tarnwick.app.ctrl.backend;
   const block = outputBlock('\\r\\n');
   const all = new Uint8Array(block.length * ${blocks});
   for (let i = 0; i < ${blocks}; i++) all.set(block, i * block.length);
@@ -106,15 +110,33 @@ window.addEventListener('load', async () => { try {
     const recorded = recording;
     recording = null;
     sizes = recorded.sizes;
-    const design = await phase('design', round, async () => {
+    const design = await phase('design', round, () => new Promise((resolve) => {
+      // As the host does: no more than its output window unacknowledged by the pool.
+      const acknowledge = backend.acknowledgeOutput;
       let at = 0;
-      for (let i = 0; i < sizes.length && at < all.length; i++) {
-        pool.write(id, all.subarray(at, Math.min(all.length, at + sizes[i])));
-        at += sizes[i];
-      }
-      if (at < all.length) pool.write(id, all.subarray(at));
-      pool.write(id, title);
-    });
+      let next = 0;
+      let outstanding = 0;
+      const feed = () => {
+        while (outstanding < ${OUTPUT_WINDOW} && at < all.length) {
+          const size = next < sizes.length ? sizes[next++] : all.length - at;
+          const chunk = all.subarray(at, Math.min(all.length, at + size));
+          at += chunk.length;
+          outstanding += chunk.length;
+          pool.write(id, chunk);
+        }
+        if (at < all.length) return;
+        backend.acknowledgeOutput = acknowledge;
+        pool.write(id, title);
+        resolve();
+      };
+      backend.acknowledgeOutput = (pane, bytes) => {
+        if (pane === id) outstanding -= bytes;
+        const sent = acknowledge.call(backend, pane, bytes);
+        if (pane === id) feed();
+        return sent;
+      };
+      feed();
+    }));
     report({ step: 'round', round, memory, design, program, bytes: all.length, events: recorded });
   }
 

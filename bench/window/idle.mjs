@@ -11,6 +11,9 @@
 //   blink      the cursor does not blink (the setting off)
 //   focus      the terminal does not have the keyboard focus
 //   heartbeat  the page's heartbeat polls stop
+//   caret      text fields' carets do not blink: GTK's blink time set to its longest in the user's
+//              GTK settings (the hidden input field that takes the terminal's keys has a caret;
+//              GTK's "no blinking" makes the engine redraw it on every frame instead)
 import { execFileSync, spawn } from 'node:child_process';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -23,8 +26,9 @@ import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 const seconds = Number(process.argv[2] ?? 30);
 const rounds = Number(process.argv[3] ?? 3);
 const without = new Set(process.argv.slice(4));
+const CAUSES = ['blink', 'focus', 'heartbeat', 'caret'];
 for (const cause of without) {
-  if (!['blink', 'focus', 'heartbeat'].includes(cause)) throw new Error(`unknown cause ${cause} (one of: blink, focus, heartbeat)`);
+  if (!CAUSES.includes(cause)) throw new Error(`unknown cause ${cause} (one of: ${CAUSES.join(', ')})`);
 }
 /** Settling after the first frame: the splash fades, the first fits and heartbeats run, the collector calms. */
 const SETTLE_MS = 5000;
@@ -88,7 +92,8 @@ window.addEventListener('load', async () => { try {
 
 async function programRound() {
   const settings = { cursorStyle: 'bar', cursorBlink: !without.has('blink') };
-  const host = await startHost({ script: programScript, configFile: appConfig({ panes: 1, settings }) });
+  const configFiles = without.has('caret') ? { 'gtk-3.0/settings.ini': '[Settings]\ngtk-cursor-blink-time=2147483647\n' } : {};
+  const host = await startHost({ script: programScript, configFile: appConfig({ panes: 1, settings }), configFiles });
   try {
     const ready = await host.next((r) => r.step === 'ready', 60000);
     if (ready.error) throw new Error(ready.error);
