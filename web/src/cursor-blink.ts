@@ -1,7 +1,7 @@
 // A terminal's blinking cursor, blinked by a timer. The terminal component blinks its cursor with
-// an endless CSS animation, and for as long as that runs the web view keeps its frame clock going
-// and spends over twice the CPU of the two redraws a second that a blink needs: most of what an
-// idle window costs. The stylesheet turns that animation off; this hides the cursor for every
+// an endless CSS animation, and for as long as that runs the web view keeps its frame clock
+// waking about fifty times a second, where a blink needs two redraws a second and nothing in
+// between. The stylesheet turns that animation off; this hides the cursor for every
 // other half second instead, by a class on the terminal's rows, and starts the blink again with
 // the cursor shown whenever the rows are redrawn (typed keys, output, focus), as the animation did.
 // The component marks a cursor as blinking only while the terminal has the keyboard focus and
