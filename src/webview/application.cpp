@@ -198,6 +198,11 @@ Result<Application> AppBuilder::build(AppContext context) && {
     if (generated.window.dark_theme) {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     }
+    // A focused text field's caret blinks by GTK's settings, and each blink has the web view draw
+    // and keeps its frame clock running; the hidden field that takes a terminal's keys has the
+    // focus all the time, and the terminal draws a cursor of its own. The longest blink time keeps
+    // carets from blinking ("no blinking" has the engine run its frame clock without a pause).
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", G_MAXINT, nullptr);
     runtime->events = PageEvents::create();
     runtime->events->set_delivery(
         [raw = runtime.get()](std::span<const QueuedEvent> taken) { raw->deliver(taken); });

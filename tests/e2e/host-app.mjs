@@ -28,10 +28,12 @@ export async function webviewModulePaths() {
 
 /**
  * Starts build/tarnwick with `script` (page-side source; `report(value)` sends a value to the
- * test) and, when given, `configFile` as its configuration file, and resolves to a handle: `next(predicate)` waits for a report, `close()` asks the window
- * to close as a window manager would, `exited` settles with the exit code, `stop()` cleans up.
+ * test), when given, `configFile` as its configuration file, and `configFiles` (path to text)
+ * written under its private configuration folder, and resolves to a handle: `next(predicate)`
+ * waits for a report, `close()` asks the window to close as a window manager would, `exited`
+ * settles with the exit code, `stop()` cleans up.
  */
-export async function startHost({ script, env = {}, configFile } = {}) {
+export async function startHost({ script, env = {}, configFile, configFiles = {} } = {}) {
   const xvfb = await startXvfb();
   const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
   const configHome = path.join(dir, 'config');
@@ -41,6 +43,10 @@ export async function startHost({ script, env = {}, configFile } = {}) {
   const home = path.join(dir, 'home');
   await mkdir(home);
   if (configFile !== undefined) await writeFile(path.join(configDir, 'tarnwick.json'), configFile);
+  for (const [name, text] of Object.entries(configFiles)) {
+    await mkdir(path.dirname(path.join(configHome, name)), { recursive: true });
+    await writeFile(path.join(configHome, name), text);
+  }
   const testEnv = {};
   if (script !== undefined) {
     testEnv.TARNWICK_TEST_SCRIPT = path.join(dir, 'page-test.js');

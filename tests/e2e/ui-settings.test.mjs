@@ -154,6 +154,34 @@ test('the font keys step the size within 8 to 40 and Ctrl+0 brings back 14', asy
   await page.close();
 });
 
+/** The focused terminal's cursor sampled every 50 ms for 1.6 s: its animation and whether it showed. */
+const sampleCursor = (page) =>
+  page.evaluate(async () => {
+    const samples = [];
+    for (let i = 0; i < 32; i++) {
+      const cursor = document.querySelector('.term-mount .xterm-rows.xterm-focus .xterm-cursor');
+      const style = getComputedStyle(cursor);
+      samples.push({ animation: style.animationName, shown: style.boxShadow !== 'none' });
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return { animations: [...new Set(samples.map((s) => s.animation))], shown: [...new Set(samples.map((s) => s.shown))].sort() };
+  });
+
+test('the focused cursor blinks by a timer, with no animation even when motion is reduced; unticking Blink keeps it shown', async () => {
+  const { page, errors } = await openApp(served);
+  assert.deepEqual(await sampleCursor(page), { animations: ['none'], shown: [false, true] });
+  // The stylesheet shortens every animation to 1 ms then, which would flash an animated cursor on every frame.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.deepEqual(await sampleCursor(page), { animations: ['none'], shown: [false, true] });
+  await openSettings(page);
+  await page.click('.settings .checkbox:has-text("Blink") input');
+  await closeSettings(page);
+  await page.waitForFunction(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
+  assert.deepEqual(await sampleCursor(page), { animations: ['none'], shown: [true] });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a reset restores every setting but keeps workspaces, tabs and layouts; Escape closes the view', async () => {
   const { page, errors } = await openApp(served);
   await page.keyboard.press('Control+Shift+T');

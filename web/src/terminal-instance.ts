@@ -9,6 +9,7 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 
 import type { Backend } from './backend/types';
+import { blinkCursor } from './cursor-blink';
 import { ignore } from './helpers';
 import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
@@ -121,6 +122,7 @@ export class TerminalInstance {
     );
     term.unicode.activeVersion = '11';
     term.open(mount);
+    this.owned.add(blinkCursor(term));
     this.lastCols = term.cols;
     this.lastRows = term.rows;
 
