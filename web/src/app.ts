@@ -52,6 +52,10 @@ export class FrontEndApp {
     return this.parts.dialogs;
   }
 
+  get settingsView(): SettingsPanel {
+    return this.parts.settings;
+  }
+
   /** Ends `undo` together with the application. */
   own(undo: Undo): void {
     this.owned.add(undo);

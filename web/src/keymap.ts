@@ -6,10 +6,11 @@ import { translate, type MessageKey } from './i18n';
 import { listen, type Undo } from './lifecycle';
 import type { FocusDirection } from './model/layout';
 
-/** What the keyboard needs of the application: its Controller and its floating layer's menu. */
+/** What the keyboard needs of the application: its Controller, its floating layer's menu and its settings view. */
 export interface KeymapApp {
   readonly ctrl: Controller;
   readonly dialogs: { readonly menuOpen: boolean; closeMenu(): void };
+  readonly settingsView: { contains(target: EventTarget | null): boolean; focus(): void };
 }
 
 export interface KeyContext {
@@ -159,6 +160,12 @@ function dispatchKey(app: KeymapApp, event: KeyboardEvent): void {
       store.toggleSettings(false);
       const focused = store.state.focusedPaneId;
       if (focused) pool.focus(focused);
+    } else if (!app.settingsView.contains(event.target)) {
+      // The view is modal: a key pressed while the focus is still outside it (it opened a moment
+      // ago) goes nowhere, least of all into the terminal behind it.
+      event.preventDefault();
+      event.stopPropagation();
+      app.settingsView.focus();
     }
     return;
   }

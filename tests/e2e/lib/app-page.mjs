@@ -42,6 +42,30 @@ export function waitForShell(page, paneId = null) {
   }, paneId);
 }
 
+/** Every line of a pane's terminal, its scrollback included, as one text. */
+export function terminalText(page, paneId) {
+  return page.evaluate((id) => {
+    const buffer = window.__tarnwick.app.ctrl.pool.get(id).buffer.active;
+    const lines = [];
+    for (let y = 0; y < buffer.length; y++) lines.push(buffer.getLine(y)?.translateToString(true) ?? '');
+    return lines.join('\n');
+  }, paneId);
+}
+
+/** Types a command line into whatever has the keyboard and waits until the pane's terminal shows `output`. */
+export async function runLine(page, paneId, line, output) {
+  await page.keyboard.type(line);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+    ({ id, text }) => {
+      const buffer = window.__tarnwick.app.ctrl.pool.get(id).buffer.active;
+      for (let y = 0; y < buffer.length; y++) if (buffer.getLine(y)?.translateToString(true) === text) return true;
+      return false;
+    },
+    { id: paneId, text: output },
+  );
+}
+
 /** A plain snapshot of what the Store holds: workspaces, tabs, panes, focus and settings. */
 export function snapshot(page) {
   return page.evaluate(() => {
