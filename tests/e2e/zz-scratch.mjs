@@ -1,0 +1,12 @@
+import { openApp, waitForShell } from './lib/app-page.mjs';
+import { serveDist, launchBrowser } from './lib/browser.mjs';
+const server = await serveDist(); const browser = await launchBrowser();
+const { page } = await openApp({ browser, server });
+const m = () => page.evaluate(() => { const { ctrl } = window.__tarnwick.app; const id = ctrl.store.state.focusedPaneId; const t = ctrl.pool.get(id); const mm = document.querySelector(`[data-term-mount="${id}"]`);
+ const s = mm.querySelector('.xterm-screen').getBoundingClientRect(); const mr = mm.getBoundingClientRect(); return { cols: t.cols, screenRight: s.right, mountRight: mr.right, mountLeft: mr.left }; });
+console.log('start', await m());
+await page.keyboard.press('Control+B'); await page.waitForTimeout(800); console.log('hidden', await m());
+await page.keyboard.press('Control+B'); await page.waitForTimeout(800); console.log('shown', await m());
+await page.setViewportSize({ width: 700, height: 600 }); await page.waitForTimeout(800); console.log('700', await m());
+await page.setViewportSize({ width: 900, height: 600 }); await page.waitForTimeout(800); console.log('900', await m());
+await browser.close(); await server.close();
