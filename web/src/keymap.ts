@@ -197,6 +197,17 @@ function selectTabAt(app: KeymapApp, pick: (activeIndex: number, count: number) 
   if (tab) void app.ctrl.selectTab(tab.id);
 }
 
+/**
+ * The direction in the layout tree of an arrow on the screen. Under a right-to-left language every
+ * side-by-side split draws its first child on the right, so left and right swap, as they do for
+ * the splitters' arrow keys.
+ */
+function layoutDirection(onScreen: FocusDirection): FocusDirection {
+  if (getComputedStyle(document.documentElement).direction !== 'rtl') return onScreen;
+  if (onScreen === 'left') return 'right';
+  return onScreen === 'right' ? 'left' : onScreen;
+}
+
 function withFocusedPane(app: KeymapApp, run: (paneId: string) => void): void {
   const focused = app.ctrl.store.state.focusedPaneId;
   if (focused) run(focused);
@@ -259,7 +270,7 @@ export function runAction(app: KeymapApp, action: ActionName): void {
     case 'focus-right':
     case 'focus-up':
     case 'focus-down':
-      ctrl.focusDirection(action.slice('focus-'.length) as FocusDirection);
+      ctrl.focusDirection(layoutDirection(action.slice('focus-'.length) as FocusDirection));
       return;
     case 'toggle-sidebar':
       store.toggleSidebar();
