@@ -14,7 +14,8 @@ namespace tarnwick::platform {
 bool process_alive(std::uint32_t pid);
 
 /// The process's current directory as the system gives it (bytes, not necessarily UTF-8), or
-/// nothing when it cannot be read: the process has ended or belongs to another user.
+/// nothing when it cannot be read: the process has ended or belongs to another user. A directory
+/// that has been removed is given by the path it had, without any mark the system adds for that.
 std::optional<std::string> process_cwd(std::uint32_t pid);
 
 /// One running process.

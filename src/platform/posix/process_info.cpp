@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick::platform {
 namespace {
@@ -62,6 +64,31 @@ bool ended(char state) {
     return state == 'Z' || state == 'X' || state == 'x';
 }
 
+/// Whether `path` is the directory that `link` leads to. When the link cannot be followed, a
+/// directory that exists under that name is taken to be it.
+bool is_directory_of(const std::string& path, const std::string& link) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return false;
+    }
+    struct stat actual {};
+    if (::stat(link.c_str(), &actual) != 0) {
+        return true;
+    }
+    return named.st_dev == actual.st_dev && named.st_ino == actual.st_ino;
+}
+
+/// Linux gives the directory of a process whose directory has been removed as its old path with
+/// " (deleted)" appended. The user knows the folder by its own name, so the mark goes, unless the
+/// text with the mark is itself the name of the directory the link leads to.
+std::string without_removed_mark(std::string target, const std::string& link) {
+    constexpr std::string_view mark = " (deleted)";
+    if (std::string_view(target).ends_with(mark) && !is_directory_of(target, link)) {
+        target.resize(target.size() - mark.size());
+    }
+    return target;
+}
+
 } // namespace
 
 bool process_alive(std::uint32_t pid) {
@@ -79,7 +106,7 @@ std::optional<std::string> process_cwd(std::uint32_t pid) {
         }
         if (static_cast<std::size_t>(length) < target.size()) {
             target.resize(static_cast<std::size_t>(length));
-            return target;
+            return without_removed_mark(std::move(target), link);
         }
         target.resize(target.size() * 2); // the target may have been cut: try a larger buffer
     }

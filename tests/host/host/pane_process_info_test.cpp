@@ -1,5 +1,6 @@
 // Pane process information with a real shell in a real pseudo-terminal: alive, its directory
-// following a `cd`, its running children, and the neutral answer once it has ended.
+// following a `cd` or removed under it, its running children, and the neutral answer once it has
+// ended.
 #include "host/pane_process_info.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
@@ -59,6 +60,38 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
 
     host.ok("pty_kill", {{"id", "p1"}});
     EXPECT_EQ(info(host, {"p1"}), json::array({neutral("p1")}));
+}
+
+TEST(PaneProcessInfo, ARemovedDirectoryIsReportedByItsOwnName) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto old = dir.path() / "old";
+    const auto named = dir.path() / "kept (deleted)"; // a folder really called so
+    for (const auto& folder : {old, named, dir.path() / "old (deleted)"}) {
+        fs::create_directory(folder);
+    }
+    HostFixture host;
+    host.ok("pty_spawn", {{"options", {{"id", "in-old"}, {"shell", "/bin/sh"}, {"cwd", old.string()}}}});
+    host.ok("pty_spawn", {{"options", {{"id", "in-named"}, {"shell", "/bin/sh"}, {"cwd", named.string()}}}});
+    const auto where = [&](const std::string& id) {
+        const auto entry = info(host, {id})[0];
+        return std::pair{entry["cwd"], entry["cwdName"]};
+    };
+    EXPECT_TRUE(eventually([&] { return where("in-named").first == named.string(); }));
+    EXPECT_EQ(where("in-named").second, "kept (deleted)");
+
+    // The system marks a removed directory " (deleted)". The folder "old (deleted)" beside it is
+    // not where the shell stands; the one really named "kept (deleted)" keeps its name, removed too.
+    fs::remove(old);
+    EXPECT_EQ(where("in-old"), std::pair(json(old.string()), json("old")));
+    fs::remove(named);
+    EXPECT_EQ(where("in-named"), std::pair(json(named.string()), json("kept (deleted)")));
+
+    // A shell started again there falls back as for any folder that is gone.
+    const auto restarted =
+        host.ok("pty_spawn", {{"options", {{"id", "again"}, {"shell", "/bin/sh"}, {"cwd", old.string()}}}});
+    EXPECT_EQ(restarted["cwdFallback"], true);
+    EXPECT_EQ(restarted["requestedCwd"], old.string());
 }
 
 TEST(PaneProcessInfo, ADirectoryNameThatIsNotUtf8StillGivesJson) {
