@@ -1,5 +1,7 @@
 #include "platform/process_info.hpp"
 
+#include "common/ascii_case.hpp"
+
 #include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
@@ -132,6 +134,17 @@ std::vector<ProcessEntry> running_processes() {
     }
     ::closedir(proc);
     return processes;
+}
+
+bool runs_program_file(std::string_view process_name, std::string_view file_name) {
+    if (equal_ignoring_ascii_case(process_name, file_name)) {
+        return true;
+    }
+    // The system runs "timeout", not "timeout.exe": its programs have no ending.
+    constexpr std::string_view ending = ".exe";
+    return file_name.size() > ending.size() &&
+           equal_ignoring_ascii_case(file_name.substr(file_name.size() - ending.size()), ending) &&
+           equal_ignoring_ascii_case(process_name, file_name.substr(0, file_name.size() - ending.size()));
 }
 
 } // namespace tarnwick::platform

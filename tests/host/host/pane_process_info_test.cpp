@@ -5,6 +5,7 @@
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -125,14 +126,30 @@ TEST(PaneProcessInfo, CleaningTheDirectoryText) {
 
 TEST(PaneProcessInfo, ChildrenAreDirectOnesLeavingConsoleHelpersOut) {
     using tarnwick::platform::ProcessEntry;
+    // Programs here carry no ".exe" ending, so the helpers also count as such without it.
     const ProcessEntry processes[] = {
         {10, 1, "sh"},           {11, 10, "vim"},         {12, 11, "rg"},
         {13, 10, "ConHost.exe"}, {14, 10, "TIMEOUT.EXE"}, {15, 10, "OpenConsole.exe"},
         {16, 10, "conemu.exe"},  {17, 10, "conhost"},     {18, 99, "make"},
+        {19, 10, "Timeout"},     {20, 10, "timeout.sh"},  {21, 10, "conemu.ex"},
     };
-    EXPECT_EQ(tarnwick::host::count_children(10, processes), 2U); // vim and "conhost" without .exe
+    EXPECT_EQ(tarnwick::host::count_children(10, processes), 3U); // vim, timeout.sh, conemu.ex
     EXPECT_EQ(tarnwick::host::count_children(11, processes), 1U);
     EXPECT_EQ(tarnwick::host::count_children(42, processes), 0U);
+}
+
+TEST(PaneProcessInfo, AShellRunningTimeoutRunsNoProgramOfTheUsers) {
+    HostFixture host;
+    const auto spawned = host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", "/bin/sh"}}}});
+    const auto shell = spawned["pid"].get<std::uint32_t>();
+    const auto runs = [&](std::string_view name) {
+        const auto processes = tarnwick::platform::running_processes();
+        return std::ranges::any_of(processes,
+                                   [&](const auto& p) { return p.parent == shell && p.name == name; });
+    };
+    host.ok("pty_write", {{"id", "p1"}, {"data", "timeout 30 sleep 30\n"}});
+    ASSERT_TRUE(eventually([&] { return runs("timeout"); }));
+    EXPECT_EQ(info(host, {"p1"})[0]["children"], 0);
 }
 
 } // namespace
