@@ -1,6 +1,6 @@
 // The terminals' grids in the page (browser preview, headless Chromium): at every window size and
 // padding setting the rows and columns a terminal reports fit whole inside its mount's content
-// box, and no more than one row is left unused.
+// box, and no more than one row is left unused; hiding and showing the sidebar refits them.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -89,6 +89,39 @@ test('every terminal row and column fits whole inside its mount for many window 
     }
   }
   assert.deepEqual(faults, []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('hiding and showing the sidebar refits the terminals to the stage\'s new width', async () => {
+  const { page, errors } = await openApp(served);
+  const sidebarWidth = () => page.evaluate(() => document.querySelector('.sidebar').getBoundingClientRect().width);
+  /** Waits until the pane's last column ends within its mount, at most a scroll bar and a column short of its edge. */
+  const fitted = (what) =>
+    page
+      .waitForFunction(
+        () => {
+          const { ctrl } = window.__tarnwick.app;
+          const id = ctrl.store.state.focusedPaneId;
+          const mount = document.querySelector(`[data-term-mount="${id}"]`);
+          const style = getComputedStyle(mount);
+          const right = mount.getBoundingClientRect().right - parseFloat(style.paddingRight);
+          const screen = mount.querySelector('.xterm-screen').getBoundingClientRect().right;
+          const cell = ctrl.pool.get(id)._core._renderService.dimensions.css.cell.width;
+          return screen <= right + 0.01 && right - screen < cell + 15;
+        },
+        null,
+        { timeout: 5000 },
+      )
+      .catch(() => assert.fail(`the grid does not fit its mount ${what}`));
+  await fitted('at the start');
+  const shown = await sidebarWidth();
+  await page.keyboard.press('Control+B');
+  await page.waitForFunction(() => document.querySelector('.sidebar').getBoundingClientRect().width === 0);
+  await fitted('with the sidebar hidden');
+  await page.keyboard.press('Control+B');
+  await page.waitForFunction((w) => document.querySelector('.sidebar').getBoundingClientRect().width === w, shown);
+  await fitted('with the sidebar shown again');
   assert.deepEqual(errors, []);
   await page.close();
 });
