@@ -52,18 +52,15 @@ export function terminalText(page, paneId) {
   }, paneId);
 }
 
-/** Types a command line into whatever has the keyboard and waits until the pane's terminal shows `output`. */
+/** Types a command line into whatever has the keyboard and waits until the pane's terminal shows the line `output`. */
 export async function runLine(page, paneId, line, output) {
   await page.keyboard.type(line);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(
-    ({ id, text }) => {
-      const buffer = window.__tarnwick.app.ctrl.pool.get(id).buffer.active;
-      for (let y = 0; y < buffer.length; y++) if (buffer.getLine(y)?.translateToString(true) === text) return true;
-      return false;
-    },
-    { id: paneId, text: output },
-  );
+  const deadline = Date.now() + 15000;
+  while (!(await terminalText(page, paneId)).split('\n').includes(output)) {
+    if (Date.now() > deadline) throw new Error(`"${line}" did not show "${output}" in pane ${paneId}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 /** A plain snapshot of what the Store holds: workspaces, tabs, panes, focus and settings. */

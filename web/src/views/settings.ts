@@ -238,7 +238,7 @@ export class SettingsPanel {
       return;
     }
     this.root.setAttribute('data-open', 'true');
-    const opening = !this.shown;
+    if (!this.shown) this.focus();
     this.shown = true;
     // A control pressed but not yet released would be replaced before its click: the press often
     // commits a field (it takes the focus away), and that change asks for a render.
@@ -257,7 +257,6 @@ export class SettingsPanel {
     this.scrollEl.replaceChildren(...this.sections(ctx));
     const again = path && atChildPath(this.scrollEl, path);
     if (again instanceof HTMLElement && again.tagName === focused?.tagName) again.focus();
-    if (opening) this.focus();
   }
 
   /** Tab past the last control comes back to the first, and Shift+Tab before the first goes to the last. */
