@@ -68,9 +68,13 @@ test('every terminal row and column fits whole inside its mount for many window 
         });
         await page.waitForFunction(() => {
           const { ctrl } = window.__tarnwick.app;
-          return ctrl.store.paneIdsInActiveTab.every(
-            (id) => document.querySelector(`[data-term-mount="${id}"] .xterm-rows`).children.length === ctrl.pool.get(id).rows,
-          );
+          return ctrl.store.paneIdsInActiveTab.every((id) => {
+            const term = ctrl.pool.get(id);
+            const mount = document.querySelector(`[data-term-mount="${id}"]`);
+            const screenWidth = mount.querySelector('.xterm-screen').getBoundingClientRect().width;
+            const cell = term._core._renderService.dimensions.css.cell;
+            return mount.querySelector('.xterm-rows').children.length === term.rows && Math.abs(screenWidth - term.cols * cell.width) < 1;
+          });
         });
         for (const pane of await measure(page)) {
           const where = `${width} x ${height}, padding ${padding}, pane ${pane.id}: ${JSON.stringify(pane)}`;
