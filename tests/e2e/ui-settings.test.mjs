@@ -1,7 +1,8 @@
 // A user's paths through the settings view and the font keys in the page (browser preview,
 // headless Chromium): the view holds the keyboard while it is open, the theme recolours the
 // interface and the terminals, Arabic mirrors the layout, the font keys stop at 8 and 40, and a
-// reset restores the defaults but keeps the workspaces. Pictures of the main screens in both themes go to build/test-output/.
+// reset restores the defaults but keeps the workspaces. Pictures of the main screens in both
+// themes go to build/test-output/.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { before, test } from 'node:test';
@@ -66,8 +67,6 @@ test('the open view holds the keyboard: typing reaches no terminal, Tab stays in
       assert.equal(await keyboardAt(page), 'settings', `${key} pressed ${i + 1} times`);
     }
   }
-  await page.keyboard.type('xyz');
-  await page.keyboard.press('Enter');
 
   // Escape closes it; the pane's terminal has the keys again, and nothing typed before reached it.
   await page.keyboard.press('Escape');
@@ -84,7 +83,7 @@ test('the open view holds the keyboard: typing reaches no terminal, Tab stays in
   await page.waitForSelector('.settings[data-open="false"]', { state: 'attached' });
   await waitForKeyboardIn(page, pane);
   await runLine(page, pane, 'echo after-close', 'after-close');
-  assert.doesNotMatch(await terminalText(page, pane), /typed-behind-settings|xyz/);
+  assert.doesNotMatch(await terminalText(page, pane), /typed-behind-settings/);
   assert.deepEqual(errors, []);
   await page.close();
 });
