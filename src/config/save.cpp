@@ -2,6 +2,7 @@
 
 #include "common/messages.hpp"
 #include "common/text.hpp"
+#include "config/load.hpp"
 #include "config/normalize.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
@@ -34,8 +35,8 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
     // Keep the previous content when it differs; a failure here must not stop the save.
     const bool old_file_exists = platform::has_metadata(path);
     if (old_file_exists) {
-        if (auto old = platform::read_file(path); old && *old != text) {
-            (void)platform::copy_file(path, with_extension(path, "json.bak"));
+        if (auto old = platform::read_file(path, max_config_file_size); old && *old != text) {
+            (void)platform::copy_file(path, with_extension(path, "json.bak"), max_config_file_size);
         }
     }
 

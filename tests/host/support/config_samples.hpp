@@ -20,6 +20,7 @@ using namespace tarnwick;
 using tarnwick::Result;
 using tarnwick::testing::drop_root;
 using tarnwick::testing::file_names;
+using tarnwick::testing::in_bounded_child;
 using tarnwick::testing::in_child;
 using tarnwick::testing::read_bytes;
 using tarnwick::testing::TempDir;
