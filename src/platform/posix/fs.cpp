@@ -59,7 +59,7 @@ Result<RegularFile> open_regular(const char* path, int flags, mode_t mode = 0) {
     if (!S_ISREG(file.info.st_mode)) {
         return make_error(messages::not_a_regular_file);
     }
-    // The flag means nothing for a regular file; cleared so that nothing can read it otherwise.
+    // A regular file ignores the flag; cleared all the same, so what follows reads and writes plainly.
     const int status = ::fcntl(file.fd.get(), F_GETFL);
     if (status < 0 || ::fcntl(file.fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
         return last_error();

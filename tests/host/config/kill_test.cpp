@@ -21,12 +21,7 @@ TEST(SaveConfig, AProcessKilledWhileSavingLeavesTheOldOrTheNewConfiguration) {
     const TempDir dir;
     const ConfigFilePath shared(dir / "tarnwick.json");
     const ConfigFile small = normalize_config(sample_config());
-    ConfigFile large = small;
-    for (int i = 0; i < 40; ++i) {
-        Workspace copy = large.workspaces[0];
-        copy.id = "ws-" + std::to_string(i + 2);
-        large.workspaces.push_back(std::move(copy));
-    }
+    const ConfigFile large = normalize_config(large_config());
     const std::string small_text = write_config_pretty(small);
     const std::string large_text = write_config_pretty(large);
     ASSERT_TRUE(save_config(shared, small).ok());

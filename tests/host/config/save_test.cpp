@@ -226,12 +226,7 @@ TEST(SaveConfig, AFullDiskLeavesTheFileAndItsBackupWhole) {
     }
     const TempDir dir;
     const ConfigFile first = default_config();
-    ConfigFile second = sample_config(); // several pages, larger than the first
-    for (int i = 0; i < 40; ++i) {
-        Workspace copy = second.workspaces[0];
-        copy.id = "ws-" + std::to_string(i + 2);
-        second.workspaces.push_back(std::move(copy));
-    }
+    const ConfigFile second = large_config(); // several pages, larger than the first
     ConfigFile third = second;
     third.settings.theme = "tarn-light";
 

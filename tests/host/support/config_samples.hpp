@@ -48,4 +48,15 @@ inline ConfigFile sample_config() {
     return config;
 }
 
+/// The sample with 40 more copies of its workspace: a file of several pages.
+inline ConfigFile large_config() {
+    ConfigFile config = sample_config();
+    for (int i = 0; i < 40; ++i) {
+        Workspace copy = config.workspaces[0];
+        copy.id = "ws-" + std::to_string(i + 2);
+        config.workspaces.push_back(std::move(copy));
+    }
+    return config;
+}
+
 } // namespace config_test
