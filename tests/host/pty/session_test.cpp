@@ -217,7 +217,7 @@ TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
         }
         for (const Job& job : jobs) {
             EXPECT_TRUE(eventually([&] {
-                const auto text = tarnwick::platform::read_file(dir / job.name);
+                const auto text = tarnwick::platform::read_file(dir / job.name, 64);
                 return text && text->ends_with('\n') && (pids[job.name] = std::stoul(*text)) != 0;
             })) << job.name;
         }
