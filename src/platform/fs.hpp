@@ -30,10 +30,9 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 /// Creates `dir` together with any missing ancestors; an existing directory is success.
 Result<void> create_directories(const std::filesystem::path& dir);
 
-/// Copies the content of the regular file `from`, read as by read_file, to `to`, replacing a regular
-/// file already there. Not flushed.
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::size_t max_size);
+/// Copies what the regular file `from` holds at the open, of any size, to `to`, replacing a regular
+/// file already there; a copy that fails part-way is removed. Not flushed.
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Renames `from` to `to` within one file system; an existing file at `to` is replaced atomically,
 /// so `to` names either the old or the new file at every moment.

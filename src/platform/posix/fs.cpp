@@ -4,6 +4,7 @@
 #include "platform/posix/errors.hpp"
 #include "platform/unique_fd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -128,22 +129,39 @@ Result<void> create_directories(const std::filesystem::path& dir) {
     return {};
 }
 
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::size_t max_size) {
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     auto source = open_regular(from.c_str(), O_RDONLY);
     if (!source) {
         return make_error(std::move(source).error());
-    }
-    // Read whole, then write, so a failed read leaves `to` alone.
-    auto content = read_bounded(*source, max_size);
-    if (!content) {
-        return make_error(std::move(content).error());
     }
     auto target = open_regular(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, source->info.st_mode & 0777);
     if (!target) {
         return make_error(std::move(target).error());
     }
-    return write_fully(target->fd.get(), *content);
+    // Streamed, and only as far as the size at the open: a file of any size is copied in constant
+    // memory, and one that keeps growing cannot keep the copy going.
+    auto remaining = static_cast<std::uintmax_t>(source->info.st_size);
+    char buffer[65536];
+    Result<void> copied;
+    while (remaining > 0 && copied) {
+        const ssize_t n = ::read(source->fd.get(), buffer,
+                                 static_cast<std::size_t>(std::min<std::uintmax_t>(remaining, sizeof buffer)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            copied = last_error();
+        } else if (n == 0) {
+            break;
+        } else {
+            remaining -= static_cast<std::uintmax_t>(n);
+            copied = write_fully(target->fd.get(), std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+    }
+    if (!copied) {
+        (void)::unlink(to.c_str());
+    }
+    return copied;
 }
 
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {

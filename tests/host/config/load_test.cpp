@@ -175,24 +175,27 @@ TEST(LoadConfig, AFileThatCannotBeReadIsReported) {
 }
 
 // A FIFO blocks a plain open until a writer comes, /dev/zero never ends and a huge file fills the
-// memory: each is unreadable at once, and is not copied either. The load runs in a child that is
-// stopped after 10 s and at 1 GiB.
+// memory: each is unreadable at once. The FIFO and the device are not copied either; the oversized
+// file, a real file of the user's, is kept whole in the corrupt copy before a save replaces it. The
+// load runs in a child that is stopped after 10 s and at 1 GiB.
 TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
+    constexpr std::uintmax_t oversized = 17u << 20;
     const struct {
         const char* what;
         void (*make)(const fs::path& file);
         const char* reason;
+        bool copied;
     } cases[] = {
         {"a FIFO", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); },
-         "读取配置文件失败: not a regular file"},
+         "读取配置文件失败: not a regular file", false},
         {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
-         "读取配置文件失败: not a regular file"},
-        {"a sparse file of 200 MB",
+         "读取配置文件失败: not a regular file", false},
+        {"a sparse file of 17 MiB",
          [](const fs::path& file) {
              write_bytes(file, "{}");
-             fs::resize_file(file, 200'000'000);
+             fs::resize_file(file, oversized);
          },
-         "读取配置文件失败: file too large: more than 16777216 bytes"},
+         "读取配置文件失败: file too large: more than 16777216 bytes", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,9 +209,15 @@ TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
         const json result = json::parse(reply);
         EXPECT_EQ(result["recovered"], true);
         EXPECT_EQ(result["recoverReason"], std::string(c.reason));
-        EXPECT_EQ(result["backupPath"], nullptr);
         EXPECT_EQ(result["config"], json::parse(write_config_compact(default_config())));
-        EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+        if (c.copied) {
+            const fs::path copy = result["backupPath"].get<std::string>();
+            EXPECT_EQ(fs::file_size(copy), oversized);
+            EXPECT_EQ(file_names(config.dir.path()).size(), 2u);
+        } else {
+            EXPECT_EQ(result["backupPath"], nullptr);
+            EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+        }
     }
 }
 
