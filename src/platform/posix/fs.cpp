@@ -162,43 +162,49 @@ std::uint32_t process_id() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
+struct OutputFile::Handle {
+    explicit Handle(int descriptor) : fd(descriptor) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { ::close(fd); }
+    int fd;
+};
+
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         return last_error();
     }
-    return OutputFile(fd);
+    return OutputFile(std::make_unique<Handle>(fd));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
 
-OutputFile::~OutputFile() {
-    close();
-}
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept = default;
+
+OutputFile::~OutputFile() = default;
 
 Result<void> OutputFile::write_all(std::string_view data) {
-    return write_fully(fd_, data);
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    return write_fully(handle_->fd, data);
 }
 
 Result<void> OutputFile::sync() {
-    if (::fsync(fd_) != 0) {
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    if (::fsync(handle_->fd) != 0) {
         return last_error();
     }
     return {};
 }
 
 void OutputFile::close() {
-    if (fd_ >= 0) {
-        ::close(std::exchange(fd_, -1));
-    }
+    handle_.reset();
 }
 
 } // namespace tarnwick::platform
