@@ -1,0 +1,124 @@
+#include "platform/process_info.hpp"
+#include "support.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace windows_test;
+namespace platform = tarnwick::platform;
+
+/// A started test child; ended and waited for when dropped.
+class Child {
+  public:
+    Child(const std::wstring& arguments, const std::filesystem::path& cwd = {}) {
+        std::wstring command = L"\"" + beside_tests(L"tarnwick-test-child.exe").native() + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ok_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               cwd.empty() ? nullptr : cwd.c_str(), &startup, &started);
+        if (ok_) {
+            ::CloseHandle(started.hThread);
+            process_ = started.hProcess;
+            pid_ = started.dwProcessId;
+        }
+    }
+    ~Child() {
+        if (ok_) {
+            end();
+            ::CloseHandle(process_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return ok_; }
+    std::uint32_t pid() const { return pid_; }
+    void end() {
+        ::TerminateProcess(process_, 1);
+        ::WaitForSingleObject(process_, 10000);
+    }
+    void wait() { ::WaitForSingleObject(process_, 10000); }
+
+  private:
+    bool ok_ = false;
+    HANDLE process_ = nullptr;
+    std::uint32_t pid_ = 0;
+};
+
+std::vector<platform::ProcessEntry> children_of(std::uint32_t pid) {
+    std::vector<platform::ProcessEntry> children;
+    for (const auto& process : platform::running_processes()) {
+        if (process.parent == pid) {
+            children.push_back(process);
+        }
+    }
+    return children;
+}
+
+/// Asks `probe` again until it holds or five seconds have passed.
+template <class Probe>
+bool eventually(Probe probe) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (probe()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+/// Ends a process known only by its id.
+void end_process(std::uint32_t pid) {
+    if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        ::TerminateProcess(process, 1);
+        ::WaitForSingleObject(process, 10000);
+        ::CloseHandle(process);
+    }
+}
+
+TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
+    const TempDir dir;
+    Child child(L"parent", dir.path());
+    ASSERT_TRUE(child.started());
+
+    EXPECT_TRUE(platform::process_alive(child.pid()));
+    EXPECT_EQ(platform::process_cwd(child.pid()), dir.text() + "\\")
+        << "read from the process's parameters, with the separator the system keeps";
+    ASSERT_TRUE(eventually([&] { return !children_of(child.pid()).empty(); }));
+    const auto grandchildren = children_of(child.pid());
+    ASSERT_EQ(grandchildren.size(), 1U);
+    EXPECT_EQ(grandchildren[0].name, "tarnwick-test-child.exe");
+    const auto ours = children_of(::GetCurrentProcessId());
+    EXPECT_TRUE(std::ranges::any_of(ours, [&](const auto& entry) { return entry.pid == child.pid(); }));
+    EXPECT_FALSE(std::ranges::any_of(ours, [&](const auto& entry) { return entry.pid == grandchildren[0].pid; }))
+        << "a grandchild is not a child";
+    end_process(grandchildren[0].pid);
+
+    child.end();
+    EXPECT_FALSE(platform::process_alive(child.pid())) << "ended, though its handle is still open";
+    EXPECT_EQ(platform::process_cwd(child.pid()), std::nullopt) << "an ended process's memory cannot be read";
+}
+
+TEST(WindowsProcesses, TheExitCodeIsTheOnlyTestOfBeingAlive) {
+    Child ended_with_259(L"exit 259");
+    Child ended_with_0(L"exit 0");
+    ASSERT_TRUE(ended_with_259.started() && ended_with_0.started());
+    ended_with_259.wait();
+    ended_with_0.wait();
+    EXPECT_TRUE(platform::process_alive(ended_with_259.pid())) << "259 reads as STILL_ACTIVE";
+    EXPECT_FALSE(platform::process_alive(ended_with_0.pid()));
+}
+
+TEST(WindowsProcesses, AProcessThatDoesNotExistIsNeitherAliveNorAnywhere) {
+    constexpr std::uint32_t no_such_process = 0xFFFFFFF0;
+    EXPECT_FALSE(platform::process_alive(no_such_process));
+    EXPECT_EQ(platform::process_cwd(no_such_process), std::nullopt);
+    EXPECT_TRUE(children_of(no_such_process).empty());
+}
+
+} // namespace
