@@ -89,7 +89,11 @@ TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
     EXPECT_TRUE(platform::process_alive(child.pid()));
     EXPECT_EQ(platform::process_cwd(child.pid()), dir.text() + "\\")
         << "read from the process's parameters, with the separator the system keeps";
-    ASSERT_TRUE(eventually([&] { return !children_of(child.pid()).empty(); }));
+    // A process being created shows in the snapshot before its name does.
+    ASSERT_TRUE(eventually([&] {
+        const auto started = children_of(child.pid());
+        return !started.empty() && !started[0].name.empty();
+    }));
     const auto grandchildren = children_of(child.pid());
     ASSERT_EQ(grandchildren.size(), 1U);
     EXPECT_EQ(grandchildren[0].name, "tarnwick-test-child.exe");
