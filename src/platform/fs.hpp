@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnwick::platform {
 
@@ -48,11 +49,11 @@ class OutputFile {
     /// Creates the file at `path`, or empties the file already there.
     static Result<OutputFile> create(const std::filesystem::path& path);
 
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(OutputFile&& other) noexcept = default;
+    OutputFile& operator=(OutputFile&& other) noexcept = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
+    ~OutputFile() = default;
 
     /// Writes all of `data` at the current position.
     Result<void> write_all(std::string_view data);
@@ -62,9 +63,11 @@ class OutputFile {
     void close();
 
   private:
-    struct Handle; // the system's handle of the open file
-    explicit OutputFile(std::unique_ptr<Handle> handle);
-    std::unique_ptr<Handle> handle_;
+    // The system's handle of the open file, closed by its own destructor; held by a pointer that
+    // needs no complete type here, and never shared, since the file cannot be copied.
+    struct Handle;
+    explicit OutputFile(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    std::shared_ptr<Handle> handle_;
 };
 
 } // namespace tarnwick::platform

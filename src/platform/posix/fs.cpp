@@ -175,16 +175,8 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     if (fd < 0) {
         return last_error();
     }
-    return OutputFile(std::make_unique<Handle>(fd));
+    return OutputFile(std::make_shared<Handle>(fd));
 }
-
-OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept = default;
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept = default;
-
-OutputFile::~OutputFile() = default;
 
 Result<void> OutputFile::write_all(std::string_view data) {
     if (!handle_) {

@@ -87,13 +87,14 @@ TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
     ASSERT_TRUE(child.started());
 
     EXPECT_TRUE(platform::process_alive(child.pid()));
-    EXPECT_EQ(platform::process_cwd(child.pid()), dir.text() + "\\")
-        << "read from the process's parameters, with the separator the system keeps";
-    // A process being created shows in the snapshot before its name does.
+    // A process being created shows in the snapshot before its name does; once the child has
+    // started its own, its parameters are in place too.
     ASSERT_TRUE(eventually([&] {
         const auto started = children_of(child.pid());
         return !started.empty() && !started[0].name.empty();
     }));
+    EXPECT_EQ(platform::process_cwd(child.pid()), dir.text() + "\\")
+        << "read from the process's parameters, with the separator the system keeps";
     const auto grandchildren = children_of(child.pid());
     ASSERT_EQ(grandchildren.size(), 1U);
     EXPECT_EQ(grandchildren[0].name, "tarnwick-test-child.exe");
