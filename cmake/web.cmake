@@ -9,7 +9,7 @@ endif()
 
 file(GLOB_RECURSE TARNWICK_WEB_INPUTS CONFIGURE_DEPENDS
      ${TARNWICK_WEB_DIR}/src/*
-     ${TARNWICK_WEB_DIR}/shell/*
+     ${TARNWICK_WEB_DIR}/webview/*
      ${TARNWICK_WEB_DIR}/styles/*
      ${TARNWICK_WEB_DIR}/tools/*.mjs
      ${CMAKE_SOURCE_DIR}/capabilities/*.json

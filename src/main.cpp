@@ -1,5 +1,5 @@
 // Process entry: everything happens in run_app.
-#include "lib/run_app.hpp"
+#include "host/run_app.hpp"
 
 int main() {
     tarnwick::host::run_app();

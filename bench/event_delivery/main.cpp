@@ -2,8 +2,8 @@
 // thread, taken by the loop and turned into the delivery script (the page-safety pass included),
 // against a baseline that takes the same batches and only copies them into a script text.
 // Last line: the ratio.
-#include "shell/bridge.hpp"
-#include "shell/event_queue.hpp"
+#include "webview/bridge.hpp"
+#include "webview/event_queue.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +41,7 @@ double through_queue(const std::string& body, Build build) {
     std::mutex mutex;
     std::condition_variable woken;
     bool pending = false;
-    tarnwick::shell::EventQueue queue([&] {
+    tarnwick::webview::EventQueue queue([&] {
         std::scoped_lock lock(mutex);
         pending = true;
         woken.notify_one();
@@ -69,7 +69,7 @@ double through_queue(const std::string& body, Build build) {
 }
 
 /// The least any delivery does: the payloads copied into one script text.
-std::string plain_script(std::span<const tarnwick::shell::QueuedEvent> taken) {
+std::string plain_script(std::span<const tarnwick::webview::QueuedEvent> taken) {
     std::string script = "deliver([";
     for (const auto& event : taken) {
         script += "[\"pty:output\",";
@@ -80,8 +80,8 @@ std::string plain_script(std::span<const tarnwick::shell::QueuedEvent> taken) {
     return script;
 }
 
-std::string delivery(std::span<const tarnwick::shell::QueuedEvent> taken) {
-    return tarnwick::shell::delivery_script(taken, [](const std::string&) { return true; });
+std::string delivery(std::span<const tarnwick::webview::QueuedEvent> taken) {
+    return tarnwick::webview::delivery_script(taken, [](const std::string&) { return true; });
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 //   keystroke_echo [--keys N] [--rounds R]
 //   keystroke_echo --raw-only --keys N   (the raw loop alone, one line of JSON: for the window's
 //                                         keystroke benchmark, bench/window/echo.mjs)
-#include "lib/headless_host.hpp"
+#include "host/headless_host.hpp"
 
 #include <algorithm>
 #include <chrono>

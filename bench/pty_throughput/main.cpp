@@ -12,6 +12,7 @@
 
 #include "pty/output.hpp"
 #include "pty/session.hpp"
+#include "pty/spawn.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,11 @@
 #include "config/load.hpp"
 
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
+#include "common/text.hpp"
 #include "config/defaults.hpp"
 #include "config/normalize.hpp"
 #include "config/read.hpp"
-#include "common/text.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
 
@@ -128,30 +129,30 @@ LoadResult load_config(const ConfigFilePath& shared_path) {
 
     auto bytes = platform::read_file(path);
     if (!bytes) {
-        return recover("读取配置文件失败: " + bytes.error());
+        return recover(messages::config_unreadable(bytes.error()));
     }
     const std::string text = decode_config_text(*bytes);
     if (is_blank(text)) {
-        return recover("配置文件为空");
+        return recover(messages::config_empty);
     }
     json tree;
     try {
         tree = json::parse(text);
     } catch (const json::exception& error) {
-        return recover("配置文件 JSON 解析失败: " + parse_error_text(error));
+        return recover(messages::config_not_json(parse_error_text(error)));
     }
     if (!tree.is_object()) {
-        return recover("配置文件顶层不是对象");
+        return recover(messages::config_not_object);
     }
     const bool filled_in = merge_defaults(tree, json::parse(write_config_compact(default_config())));
     auto config = read_config(tree);
     if (!config) {
-        return recover("配置文件字段不合法: " + config.error());
+        return recover(messages::config_fields_invalid(config.error()));
     }
     result.config = normalize_config(std::move(config).value());
     result.recovered = filled_in;
     if (filled_in) {
-        result.recover_reason = "配置缺少字段，已按默认值补齐";
+        result.recover_reason = messages::config_defaults_filled_in;
     }
     return result;
 }

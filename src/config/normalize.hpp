@@ -24,9 +24,4 @@ LayoutNode normalize_layout(LayoutNode node, std::uint32_t depth);
 /// The pane ids of a tree, depth first, a split's first child before its second.
 std::vector<std::string> collect_pane_ids(const LayoutNode& node);
 
-/// The last component of a path by Windows path rules ("\" and "/" separate, trailing separators
-/// and "." components are ignored), or the whole path when it has no ordinary last name: empty,
-/// ending in "..", or only a drive, a root or a share ("C:", "C:\", "\\server\share", "/").
-std::string path_leaf_name(std::string_view path);
-
 } // namespace tarnwick::config

@@ -1,6 +1,7 @@
 #include "config/read.hpp"
 
-#include "config/json_read.hpp"
+#include "common/json_read.hpp"
+#include "common/messages.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -58,7 +59,7 @@ Result<bool> read_is_split(const json& tag, bool is_child) {
         if (text == "pane" || text == "split") {
             return text == "split";
         }
-        return make_error(unknown_variant(text, "pane", "split"));
+        return make_error(messages::unknown_variant(text, "pane", "split"));
     }
     if (is_child && tag.is_number_unsigned()) {
         const auto index = tag.get<std::uint64_t>();
@@ -66,7 +67,7 @@ Result<bool> read_is_split(const json& tag, bool is_child) {
             return index == 1;
         }
         return make_error(
-            invalid_value("integer `" + std::to_string(index) + "`", "variant index 0 <= i < 2"));
+            messages::invalid_value("integer `" + std::to_string(index) + "`", "variant index 0 <= i < 2"));
     }
     return make_error(invalid_type(tag, "variant identifier"));
 }
@@ -79,7 +80,7 @@ Result<SplitDirection> read_direction(const json& value) {
         if (text == "vertical") {
             return SplitDirection::vertical;
         }
-        return make_error(unknown_variant(text, "horizontal", "vertical"));
+        return make_error(messages::unknown_variant(text, "horizontal", "vertical"));
     };
     if (value.is_string()) {
         return from_text(value.get_ref<const std::string&>());
@@ -87,7 +88,7 @@ Result<SplitDirection> read_direction(const json& value) {
     if (value.is_object()) {
         // The externally tagged form of a unit variant: {"vertical": null}.
         if (value.size() != 1) {
-            return make_error(invalid_value("map", "map with a single key"));
+            return make_error(messages::invalid_value("map", "map with a single key"));
         }
         auto direction = from_text(value.begin().key());
         if (!direction) {
@@ -114,10 +115,10 @@ Result<void> read_children(const json& value, SplitNode& split, int depth) {
         }
     }
     if (value.size() < 2) {
-        return make_error(invalid_length(value.size(), "an array of length 2"));
+        return make_error(messages::invalid_length(value.size(), "an array of length 2"));
     }
     if (value.size() > 2) {
-        return make_error(invalid_length(value.size(), "2 elements in sequence"));
+        return make_error(messages::invalid_length(value.size(), "2 elements in sequence"));
     }
     return {};
 }
@@ -127,7 +128,7 @@ Result<LayoutNode> read_layout(const json& value, bool is_child, int depth) {
         return make_error(invalid_type(value, "internally tagged enum LayoutNode"));
     }
     if (depth >= max_layout_depth) {
-        return make_error("layout nested deeper than " + std::to_string(max_layout_depth) + " levels");
+        return make_error(messages::layout_too_deep(max_layout_depth));
     }
     const json* tag = nullptr;
     if (value.is_object()) {
@@ -138,7 +139,7 @@ Result<LayoutNode> read_layout(const json& value, bool is_child, int depth) {
         tag = &value[0];
     }
     if (tag == nullptr) {
-        return make_error(missing_field("type"));
+        return make_error(messages::missing_field("type"));
     }
     auto is_split = read_is_split(*tag, is_child);
     if (!is_split) {

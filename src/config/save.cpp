@@ -1,7 +1,8 @@
 #include "config/save.hpp"
 
-#include "config/normalize.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
+#include "config/normalize.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
 
@@ -17,10 +18,6 @@ std::filesystem::path with_extension(const std::filesystem::path& path, const st
     return sibling;
 }
 
-Error failed(std::string_view prefix, std::string message) {
-    return make_error(std::string(prefix) + message);
-}
-
 } // namespace
 
 Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile config) {
@@ -28,7 +25,7 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
     const std::filesystem::path dir = path.parent_path();
     if (!dir.empty()) {
         if (auto created = platform::create_directories(dir); !created) {
-            return failed("创建配置目录失败: ", std::move(created).error());
+            return make_error(messages::config_dir_not_created(created.error()));
         }
     }
 
@@ -46,24 +43,24 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
         with_extension(path, "json.tmp-" + std::to_string(platform::process_id()));
     auto file = platform::OutputFile::create(temporary);
     if (!file) {
-        return failed("创建临时配置文件失败: ", std::move(file).error());
+        return make_error(messages::temporary_config_not_created(file.error()));
     }
     if (auto written = file->write_all(text); !written) {
-        return failed("写入临时配置文件失败: ", std::move(written).error());
+        return make_error(messages::temporary_config_not_written(written.error()));
     }
     if (auto synced = file->sync(); !synced) {
-        return failed("同步临时配置文件失败: ", std::move(synced).error());
+        return make_error(messages::temporary_config_not_synced(synced.error()));
     }
     file->close();
 
     // One atomic rename replaces the old file: at every moment the path holds either the old or
     // the new configuration, even when the process dies or the power fails in between.
     if (auto renamed = platform::rename_file(temporary, path); !renamed) {
-        return failed(old_file_exists ? "替换旧配置文件失败: " : "替换配置文件失败: ",
-                      std::move(renamed).error());
+        return make_error(old_file_exists ? messages::old_config_not_replaced(renamed.error())
+                                          : messages::config_not_replaced(renamed.error()));
     }
     if (auto synced = platform::sync_directory(dir); !synced) {
-        return failed("替换配置文件失败: ", std::move(synced).error());
+        return make_error(messages::config_not_replaced(synced.error()));
     }
     return path_text(path);
 }

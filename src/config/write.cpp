@@ -1,7 +1,7 @@
 #include "config/write.hpp"
 
+#include "common/float_text.hpp"
 #include "common/json_text.hpp"
-#include "config/float_text.hpp"
 
 #include <optional>
 #include <string_view>

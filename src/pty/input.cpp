@@ -1,5 +1,6 @@
 #include "pty/input.hpp"
 
+#include "common/messages.hpp"
 #include "pty/named_thread.hpp"
 
 #include <deque>
@@ -36,12 +37,12 @@ using detail::InputState;
 using detail::PendingWrite;
 
 Result<void> write_failed(std::string reason) {
-    return make_error("写入 PTY 失败: " + std::move(reason));
+    return make_error(messages::write_failed(reason));
 }
 
 Result<void> flushed(platform::PtyWriter& writer) {
     if (auto flush = writer.flush(); !flush) {
-        return make_error("刷新 PTY 失败: " + std::move(flush).error());
+        return make_error(messages::flush_failed(flush.error()));
     }
     return {};
 }
@@ -101,7 +102,7 @@ void SessionInput::write(std::string data, WriteDone done) {
             state.draining = false;
         }
         for (auto& write : failed) {
-            write.done(write_failed("cannot start the session's writer thread"));
+            write.done(write_failed(messages::writer_thread_not_started));
         }
     }
 }

@@ -5,7 +5,7 @@
 // paste into `sleep`) never holds up the window or the other sessions.
 
 #include "common/result.hpp"
-#include "platform/pty.hpp"
+#include "platform/terminal.hpp"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // the pump gathers what is queued into batches and emits them as "pty:output" events, then one
 // "pty:exit" when the output has ended.
 
-#include "platform/pty.hpp"
+#include "platform/terminal.hpp"
 #include "pty/channel.hpp"
 #include "pty/credit.hpp"
 #include "pty/event_sink.hpp"

@@ -1,5 +1,7 @@
 #include "pty/session.hpp"
 
+#include "common/messages.hpp"
+
 #include <vector>
 
 namespace tarnwick::pty {
@@ -7,7 +9,7 @@ namespace tarnwick::pty {
 namespace {
 
 Error unknown_session(std::string_view id) {
-    return make_error("面板 " + std::string(id) + " 不存在");
+    return make_error(messages::pane_not_found(id));
 }
 
 } // namespace
@@ -37,7 +39,7 @@ Result<void> resize_session(SessionTable& table, std::string_view id, std::uint1
     }
     const platform::PtySize size{std::max<std::uint16_t>(cols, 1), std::max<std::uint16_t>(rows, 1)};
     if (auto resized = it->second.master.resize(size); !resized) {
-        return make_error("调整 PTY 尺寸失败: " + std::move(resized).error());
+        return make_error(messages::resize_failed(resized.error()));
     }
     return {};
 }

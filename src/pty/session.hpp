@@ -1,23 +1,18 @@
 #pragma once
 // Terminal sessions: one shell per pane in its own pseudo-terminal, kept in the session table
-// under the pane's id. Starting, writing to, resizing and ending them.
+// under the pane's id. Writing to, resizing and ending them; starting them is in spawn.hpp.
 
 #include "common/result.hpp"
-#include "platform/pty.hpp"
+#include "platform/terminal.hpp"
 #include "pty/credit.hpp"
-#include "pty/event_sink.hpp"
 #include "pty/input.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace tarnwick::pty {
 
@@ -47,56 +42,6 @@ struct SessionTable {
 
 /// The number of sessions in the table, counted under its lock.
 std::size_t session_count(SessionTable& table);
-
-/// What the page asks for when it starts a session.
-struct SpawnOptions {
-    std::string id;
-    /// The program; absent or blank means the default shell.
-    std::optional<std::string> shell;
-    /// The shell's arguments; when empty, PowerShell gets "-NoLogo".
-    std::vector<std::string> args;
-    /// The working directory; absent or blank means the home directory.
-    std::optional<std::string> cwd;
-    /// The page's theme; it chooses the colour hint COLORFGBG.
-    std::optional<std::string> theme;
-    std::uint16_t cols = 80;
-    std::uint16_t rows = 24;
-    /// Extra variables for the child, applied after all others.
-    std::map<std::string, std::string> env;
-};
-
-/// The reply to a successful start.
-struct SpawnResult {
-    std::string id;
-    std::optional<std::uint32_t> pid;
-    /// The shell text that was started (the trimmed option or the default shell).
-    std::string shell;
-    /// The working directory actually used.
-    std::string cwd;
-    /// True when the requested directory was not an existing directory and the home directory
-    /// was taken instead.
-    bool cwd_fallback = false;
-    /// The requested directory as sent, when `cwd_fallback` is true.
-    std::optional<std::string> requested_cwd;
-};
-
-/// `result` as compact JSON with the keys id, pid, shell, cwd, cwdFallback, requestedCwd.
-std::string serialize_spawn_result(const SpawnResult& result);
-
-/// What a start will run, worked out from the options before anything is opened.
-struct SpawnPlan {
-    /// The shell, its arguments, directory and the environment set over the host's own.
-    platform::PtyCommand command;
-    bool cwd_fallback = false;
-    std::optional<std::string> requested_cwd;
-};
-
-SpawnPlan plan_spawn(const SpawnOptions& options);
-
-/// Starts a shell for `options.id` in a new terminal, puts it into the table (replacing and
-/// dropping a session already there under that id) and starts its reader and pump threads,
-/// which emit its output to `sink`.
-Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink, SpawnOptions options);
 
 /// Writes `data` unchanged to the session's input, after every earlier write to it, and tells
 /// `done` the outcome (see WriteDone: at once for a write the terminal takes, later for one that

@@ -1,11 +1,14 @@
+#include "pty/spawn.hpp"
+
+#include "common/ascii_case.hpp"
 #include "common/json_text.hpp"
+#include "common/messages.hpp"
 #include "common/text.hpp"
-#include "lib/shell_discovery.hpp"
+#include "discovery/shell_discovery.hpp"
 #include "platform/file_info.hpp"
 #include "pty/channel.hpp"
 #include "pty/named_thread.hpp"
 #include "pty/output.hpp"
-#include "pty/session.hpp"
 
 #include <algorithm>
 
@@ -17,8 +20,7 @@ bool names_powershell(std::string_view shell) {
     // The two words are plain ASCII and no other character lower-cases to one of their letters,
     // so an ASCII lower-casing finds exactly what a full Unicode one would.
     std::string lower(shell);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::ranges::transform(lower, lower.begin(), lower_ascii);
     return lower.find("powershell") != std::string::npos || lower.find("pwsh") != std::string::npos;
 }
 
@@ -34,7 +36,7 @@ SpawnPlan plan_spawn(const SpawnOptions& options) {
     auto& command = plan.command;
     command.program = options.shell && !is_blank(*options.shell)
                           ? std::string(trim_unicode_space(*options.shell))
-                          : host::default_shell();
+                          : discovery::default_shell();
     if (!options.args.empty()) {
         command.args = options.args;
     } else if (names_powershell(command.program)) {
@@ -42,14 +44,14 @@ SpawnPlan plan_spawn(const SpawnOptions& options) {
     }
     if (options.cwd && !is_blank(*options.cwd)) {
         if (platform::is_directory(*options.cwd)) {
-            command.cwd = host::path_to_plain_string(*options.cwd);
+            command.cwd = discovery::path_to_plain_string(*options.cwd);
         } else {
-            command.cwd = host::home_dir();
+            command.cwd = discovery::home_dir();
             plan.cwd_fallback = true;
             plan.requested_cwd = *options.cwd;
         }
     } else {
-        command.cwd = host::home_dir();
+        command.cwd = discovery::home_dir();
     }
     command.env = {
         {"PYTHONIOENCODING", "utf-8"},           {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
@@ -67,11 +69,11 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
 
     auto pair = platform::open_pty(size);
     if (!pair) {
-        return make_error("打开伪终端失败: " + std::move(pair).error());
+        return make_error(messages::terminal_not_opened(pair.error()));
     }
     auto child = pair->slave.spawn(plan.command);
     if (!child) {
-        return make_error("启动 shell 失败(" + plan.command.program + "): " + std::move(child).error());
+        return make_error(messages::shell_not_started(plan.command.program, child.error()));
     }
     const auto pid = child->process_id();
     {
@@ -81,11 +83,11 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
     platform::PtyMaster& master = pair->master;
     auto reader = master.clone_reader();
     if (!reader) {
-        return make_error("获取 PTY 读取端失败: " + std::move(reader).error());
+        return make_error(messages::reader_not_taken(reader.error()));
     }
     auto writer = master.take_writer();
     if (!writer) {
-        return make_error("获取 PTY 写入端失败: " + std::move(writer).error());
+        return make_error(messages::writer_not_taken(writer.error()));
     }
 
     auto credit = std::make_shared<OutputCredit>();

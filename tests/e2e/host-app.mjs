@@ -13,8 +13,11 @@ import { startXvfb } from './lib/xvfb.mjs';
 const run = promisify(execFile);
 const MARK = 'TARNWICK-TEST ';
 
-/** The served paths of the five shell modules, by module name ("core", "event", ...). */
-export async function shellModulePaths() {
+/**
+ * The served paths of the five page-side web-view modules, by module name ("core", "event", ...);
+ * the asset table records them under the role "shell:<module>".
+ */
+export async function webviewModulePaths() {
   const manifest = JSON.parse(await readFile(path.join(distDir, 'manifest.json'), 'utf8'));
   const paths = {};
   for (const [key, role] of Object.entries(manifest)) {

@@ -1,5 +1,5 @@
 // The real program under Xvfb: its window on the embedded page, the bridge and its invoke key, the
-// security policy, the shell layer's events and plug-ins, and the end of the process when the
+// security policy, the web-view layer's events and plug-ins, and the end of the process when the
 // window is closed.
 import assert from 'node:assert/strict';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { processRunning, shellModulePaths, startHost } from './host-app.mjs';
+import { processRunning, webviewModulePaths, startHost } from './host-app.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 const HOMEPAGE = JSON.parse(await readFile(new URL('../../tarnwick.conf.json', import.meta.url), 'utf8')).homepage;
@@ -142,7 +142,7 @@ before(async () => {
   await writeFile(path.join(tools, 'bin', 'xdg-open'), '#!/bin/sh\nprintf "%s\\n" "$@" >> "$TARNWICK_OPENED"\n');
   await chmod(path.join(tools, 'bin', 'xdg-open'), 0o755);
   host = await startHost({
-    script: pageScript(await shellModulePaths(), path.join(tools, 'pick'), path.join(tools, 'd')),
+    script: pageScript(await webviewModulePaths(), path.join(tools, 'pick'), path.join(tools, 'd')),
     env: {
       PATH: `${path.join(tools, 'bin')}:${process.env.PATH}`,
       TARNWICK_OPENED: path.join(tools, 'opened'),

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { shellModulePaths, startHost } from './host-app.mjs';
+import { webviewModulePaths, startHost } from './host-app.mjs';
 
 const pageScript = (modules) => `
 window.addEventListener('load', async () => { try {
@@ -38,7 +38,7 @@ window.addEventListener('load', async () => { try {
 let host;
 let done;
 before(async () => {
-  host = await startHost({ script: pageScript(await shellModulePaths()) });
+  host = await startHost({ script: pageScript(await webviewModulePaths()) });
   done = await host.next((r) => r.step === 'done', 30000);
   assert.equal(done.error, undefined, done.error);
 });

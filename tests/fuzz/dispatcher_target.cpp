@@ -4,9 +4,9 @@
 // and open_url is left out. Every request gets exactly one reply, and every line is JSON.
 #include "check.hpp"
 #include "common/text.hpp"
-#include "lib/headless_host.hpp"
-#include "lib/spawn_options.hpp"
-#include "shell/bridge.hpp"
+#include "host/headless_host.hpp"
+#include "host/spawn_options.hpp"
+#include "webview/bridge.hpp"
 
 #include <array>
 #include <cstdint>
@@ -57,14 +57,14 @@ bool is_json(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     nlohmann::json args;
-    auto call = shell::parse_bridge_call(text, args);
+    auto call = webview::parse_bridge_call(text, args);
     if (!call) {
-        require(is_json(shell::reply_err(call.error())), "the bridge's refusal is JSON");
+        require(is_json(webview::reply_err(call.error())), "the bridge's refusal is JSON");
         return 0;
     }
     if (const nlohmann::json* options = args.contains("options") ? &args["options"] : nullptr) {
         auto read = host::read_spawn_options(*options);
-        require(read || (is_valid_utf8(read.error()) && is_json(shell::reply_err(read.error()))),
+        require(read || (is_valid_utf8(read.error()) && is_json(webview::reply_err(read.error()))),
                 "the options reader's message is UTF-8 text", read ? "" : read.error());
     }
 

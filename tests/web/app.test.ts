@@ -20,11 +20,15 @@ function workspaceWith(layout: LayoutNode, name = 'proj'): Workspace {
 }
 
 let backend: FakeBackend;
+/** Every application a test made; each is disposed after its test. */
+const apps: FrontEndApp[] = [];
 
 function appWith(workspaces: Workspace[] = [workspaceWith(pane('p1'))], kind: 'host' | 'mock' = 'host'): FrontEndApp {
   backend = fakeBackend({ ...defaultConfig(), workspaces, activeWorkspaceId: workspaces[0]?.id ?? null });
   backend.kind = kind;
-  return new FrontEndApp(new Controller(new Store(async () => backend)));
+  const app = new FrontEndApp(new Controller(new Store(async () => backend)));
+  apps.push(app);
+  return app;
 }
 
 async function started(...args: Parameters<typeof appWith>): Promise<FrontEndApp> {
@@ -52,6 +56,7 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 afterEach(() => {
+  for (const app of apps.splice(0)) app.dispose();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -127,7 +132,6 @@ describe('render', () => {
   it('shows the no-tabs text when the active workspace has no tab', async () => {
     const app = await started();
     app.ctrl.store.mutateConfig((c) => ({ ...c, workspaces: c.workspaces.map((w) => ({ ...w, tabs: [], activeTabId: null })) }));
-    app.ctrl.store.notify();
     await frames();
     expect(stage().querySelector('.stage-empty')?.textContent).toBe(translate('app.noTabs'));
   });
@@ -206,6 +210,32 @@ describe('window', () => {
     fit.mockClear();
     window.dispatchEvent(new CustomEvent('tarnwick:paneresize', { detail: { id: 'p2' } }));
     expect(fit.mock.calls).toEqual([['p2', 0]]);
+  });
+
+  it('ends on dispose every listener, key, frame, subscription and terminal it started', async () => {
+    const app = await started();
+    const term = FakeTerminal.all[0];
+    const render = vi.spyOn(app, 'render');
+    const fit = vi.spyOn(app.ctrl.pool, 'scheduleFit');
+    const paste = vi.spyOn(app.ctrl, 'pasteClipboard').mockResolvedValue();
+    const inPane = document.querySelector('[data-term-mount="p1"]') as Element;
+    app.ctrl.store.toggleSidebar(); // its render is queued when the application goes
+    const saves = vi.mocked(backend.saveConfig).mock.calls.length;
+    app.dispose();
+
+    window.dispatchEvent(new Event('resize'));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'b', ctrlKey: true }));
+    inPane.dispatchEvent(new MouseEvent('auxclick', { button: 1, bubbles: true, cancelable: true }));
+    window.dispatchEvent(new Event('pagehide'));
+    backend.emitOutput('p1', new Uint8Array([65]));
+    await frames();
+    expect(render).not.toHaveBeenCalled();
+    expect(fit).not.toHaveBeenCalled();
+    expect(paste).not.toHaveBeenCalled();
+    expect(app.ctrl.store.state.sidebarOpen).toBe(false);
+    expect(backend.saveConfig).toHaveBeenCalledTimes(saves);
+    expect(term.disposed).toBe(true);
+    expect(term.writes).toEqual([]);
   });
 
   it('saves at once when the page is hidden', async () => {

@@ -141,6 +141,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   removeKeys?.();
+  app?.ctrl.dispose();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   document.body.innerHTML = '';
@@ -195,7 +196,7 @@ describe('dispatch', () => {
     FakeTerminal.all[0].selection = 'hello';
     vi.stubGlobal('navigator', { clipboard: { writeText: vi.fn(async () => {}) } });
     expect(pressOn(textArea, 'ctrl+c')).toEqual({ prevented: true, reached: true });
-    // The copy first tries the shell's clipboard module, whose loading fails here.
+    // The copy first tries the web-view layer's clipboard module, whose loading fails here.
     await vi.waitFor(() => expect(toastTexts()).toEqual([['success', translate('toast.copied', { n: 5 })]]));
   });
 

@@ -98,6 +98,30 @@ describe('bootstrap', () => {
   });
 });
 
+describe('change notification', () => {
+  const two = () => configOf([workspace('a', [tab('t1', s(p('x'), p('y'))), tab('t2', p('z'))], 't1')]);
+
+  it.each<[string, (store: Store) => void]>([
+    ['a configuration mutation', (store) => store.mutateActiveTab((t) => ({ ...t, title: 'T' }))],
+    ['an unsaved one', (store) => store.mutateConfigUnsaved((c) => ({ ...c, activeWorkspaceId: null }))],
+    ['a focus change', (store) => store.setFocus('y')],
+    ['a tab switch', (store) => store.selectTab('t2')],
+    ['a new workspace', (store) => store.addWorkspace('n', '/srv/n')],
+    ['closing the active tab', (store) => store.closeTab('t1')],
+    ['forgetting a pane', (store) => store.forgetPaneRuntime('x')],
+  ])('%s notifies once, with the change complete', async (_what, change) => {
+    const { store } = await storeWith(two());
+    store.setPaneRuntime('x', { cwd: '/x' });
+    const snapshot = () => JSON.stringify([store.state.config, store.state.focusedPaneId, [...store.state.paneRuntime]]);
+    const before = snapshot();
+    const seen: string[] = [];
+    store.subscribe(() => seen.push(snapshot()));
+    change(store);
+    expect(seen).toEqual([snapshot()]);
+    expect(seen[0]).not.toBe(before);
+  });
+});
+
 describe('saving', () => {
   it('ten changes 100 ms apart give one save 250 ms after the last', async () => {
     const { store, backend } = await storeWith(configOf([workspace('a', [tab('t1')])]));

@@ -73,19 +73,16 @@ describe('creating a terminal', () => {
     expect(FakeTerminal.all).toHaveLength(1);
   });
 
-  it('routes input to the registered route, else to onData, and titles only when non-empty', () => {
+  it('routes typed, pasted and replayed input to onData once each, and titles only when non-empty', () => {
     const { term, onData, onTitle } = open('p1');
     term.type('a');
-    const route = vi.fn();
-    pool.registerInput('p1', route);
-    term.type('b');
-    expect(onData.mock.calls).toEqual([['a']]);
-    expect(route.mock.calls).toEqual([['b']]);
+    pool.paste('p1', 'pasted');
+    pool.replayInput('p1', 'again');
+    pool.replayInput('p2', 'nowhere');
+    expect(onData.mock.calls).toEqual([['a'], ['pasted'], ['again']]);
     term.setTitle('');
     term.setTitle('vim');
     expect(onTitle.mock.calls).toEqual([['vim']]);
-    pool.paste('p1', 'pasted');
-    expect(route).toHaveBeenLastCalledWith('pasted');
   });
 
   it('opens clicked links through the adapter and swallows a refusal', async () => {
@@ -317,8 +314,6 @@ describe('settings', () => {
 
   it('rebuilds terminals for a new scrollback, keeping input route, title callback and mount', () => {
     const first = open('p1');
-    const route = vi.fn();
-    pool.registerInput('p1', route);
     pool.rebuildForScrollback(100000);
     expect(FakeTerminal.all).toHaveLength(1);
 
@@ -331,11 +326,12 @@ describe('settings', () => {
     expect(first.mount.contains(rebuilt.element)).toBe(true);
     expect(pool.get('p1')).toBe(rebuilt);
     rebuilt.type('ls\r');
-    expect(route).toHaveBeenCalledWith('ls\r');
+    first.term.type('stale'); // the old terminal's late input goes nowhere
+    expect(first.onData.mock.calls).toEqual([['ls\r']]);
     rebuilt.setTitle('top');
     expect(first.onTitle).toHaveBeenCalledWith('top');
     pool.dispose('p1');
     pool.replayInput('p1', 'x');
-    expect(route).toHaveBeenCalledTimes(1);
+    expect(first.onData).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,10 +1,12 @@
 // The root of the page's script: starts the front end, builds the page skeleton and its views,
 // wires their callbacks to the Store and the Controller, redraws them from the Store's state at
 // most once per animation frame, and owns the context menus, the window guards and the refits.
+// Everything it starts (listeners, the keymap, frames) it ends on `dispose`, with the Controller.
 import { afterTwoFrames, Controller } from './controller';
 import { el } from './el';
 import { applyLocaleSetting, selectLocale, translate } from './i18n';
 import { installKeys } from './keymap';
+import { Disposables, listen, type Undo } from './lifecycle';
 import { defaultSettings, type Settings, type Tab } from './model/config';
 import { allPaneIds, layoutSignature, paneIds } from './model/layout';
 import { applyChrome, resolveTheme } from './theme';
@@ -32,6 +34,8 @@ interface Views {
 
 export class FrontEndApp {
   private views: Views | null = null;
+  /** The window and document listeners, the keymap, the Store subscription and queued frames. */
+  private readonly owned = new Disposables();
   private renderQueued = false;
   private structureKey = '';
   /** The tab switch a click on the tab bar started, until it has mounted and focused the tab. */
@@ -46,6 +50,17 @@ export class FrontEndApp {
 
   get dialogs(): OverlayLayer {
     return this.parts.dialogs;
+  }
+
+  /** Ends `undo` together with the application. */
+  own(undo: Undo): void {
+    this.owned.add(undo);
+  }
+
+  /** Ends every listener, frame and key binding the application started, then the Controller. */
+  dispose(): void {
+    this.owned.dispose();
+    this.ctrl.dispose();
   }
 
   async start(): Promise<void> {
@@ -66,10 +81,10 @@ export class FrontEndApp {
     );
 
     const { store } = this.ctrl;
-    store.subscribe(() => this.queueRender());
-    window.addEventListener('resize', () => this.onWindowResize());
-    window.addEventListener(PANE_RESIZE_EVENT, (e) => this.onPaneResizeEvent(e));
-    installKeys(this);
+    this.own(store.subscribe(() => this.queueRender()));
+    this.own(listen(window, 'resize', () => this.onWindowResize()));
+    this.own(listen(window, PANE_RESIZE_EVENT, (e) => this.onPaneResizeEvent(e)));
+    this.own(installKeys(this));
     this.installTerminalGuard();
 
     this.queueRender();
@@ -79,10 +94,12 @@ export class FrontEndApp {
     this.queueRender();
 
     const save = () => void store.saveNow();
-    window.addEventListener('pagehide', save);
-    document.addEventListener('visibilitychange', () => {
-      if (document.visibilityState === 'hidden') save();
-    });
+    this.own(listen(window, 'pagehide', save));
+    this.own(
+      listen(document, 'visibilitychange', () => {
+        if (document.visibilityState === 'hidden') save();
+      }),
+    );
     if (this.ctrl.backend.kind === 'mock') store.toast('info', translate('app.mockBanner'));
   }
 
@@ -117,7 +134,7 @@ export class FrontEndApp {
       onFocus: (id) => {
         store.setFocus(id);
         // After the press: a press on the pane's header would otherwise take the focus back.
-        requestAnimationFrame(() => ctrl.pool.focus(id));
+        this.owned.frame(() => ctrl.pool.focus(id));
       },
       onRestart: (id) => void ctrl.restartPane(id),
       onClosePane: (id) => {
@@ -191,7 +208,7 @@ export class FrontEndApp {
   queueRender(): void {
     if (this.renderQueued) return;
     this.renderQueued = true;
-    requestAnimationFrame(() => {
+    this.owned.frame(() => {
       this.renderQueued = false;
       this.render();
     });
@@ -312,16 +329,20 @@ export class FrontEndApp {
   /** Keeps drops, the browser's own menus and middle-click pastes away from the page. */
   installTerminalGuard(): void {
     const cancel = (e: Event) => e.preventDefault();
-    window.addEventListener('dragover', cancel);
-    window.addEventListener('drop', cancel);
-    window.addEventListener('contextmenu', (e) => {
-      if (!closest(e.target, '.stage')) e.preventDefault();
-    });
-    window.addEventListener('auxclick', (e) => {
-      if (e.button !== MIDDLE_BUTTON || !closest(e.target, '.pane')) return;
-      e.preventDefault();
-      void this.ctrl.pasteClipboard();
-    });
+    this.own(listen(window, 'dragover', cancel));
+    this.own(listen(window, 'drop', cancel));
+    this.own(
+      listen(window, 'contextmenu', (e) => {
+        if (!closest(e.target, '.stage')) e.preventDefault();
+      }),
+    );
+    this.own(
+      listen(window, 'auxclick', (e) => {
+        if (e.button !== MIDDLE_BUTTON || !closest(e.target, '.pane')) return;
+        e.preventDefault();
+        void this.ctrl.pasteClipboard();
+      }),
+    );
   }
 
   private changeSettings(partial: Partial<Settings>): void {
@@ -332,7 +353,7 @@ export class FrontEndApp {
     const after = store.settings;
     ctrl.applyTheme();
     if (after.locale !== before.locale) applyLocaleSetting(after.locale);
-    if (CELL_SETTINGS.some((k) => after[k] !== before[k])) requestAnimationFrame(() => ctrl.pool.refitAll());
+    if (CELL_SETTINGS.some((k) => after[k] !== before[k])) this.owned.frame(() => ctrl.pool.refitAll());
     if (after.scrollback !== before.scrollback) ctrl.applyScrollback(after.scrollback);
     void store.flushSave();
     this.queueRender();
@@ -413,8 +434,8 @@ declare global {
 /** Starts the page once, logs later failures and sets the debug handle. */
 export function boot(app: FrontEndApp = new FrontEndApp()): FrontEndApp {
   app.start().catch(showBootFailure);
-  window.addEventListener('error', (e) => console.error('[tarnwick]', e.error ?? e.message));
-  window.addEventListener('unhandledrejection', (e) => console.error('[tarnwick] unhandled rejection', e.reason));
+  app.own(listen(window, 'error', (e) => console.error('[tarnwick]', e.error ?? e.message)));
+  app.own(listen(window, 'unhandledrejection', (e) => console.error('[tarnwick] unhandled rejection', e.reason)));
   window.__tarnwick = { app, ready: () => app.ctrl.store.state.loaded };
   return app;
 }

@@ -3,6 +3,7 @@
 // actions they run. Keys that match nothing go on to their target, normally the focused terminal.
 import type { Controller } from './controller';
 import { translate, type MessageKey } from './i18n';
+import { listen, type Undo } from './lifecycle';
 import type { FocusDirection } from './model/layout';
 
 /** What the keyboard needs of the application: its Controller and its floating layer's menu. */
@@ -177,10 +178,8 @@ function dispatchKey(app: KeymapApp, event: KeyboardEvent): void {
 }
 
 /** Installs the window's one key listener; returns the function that removes it. */
-export function installKeys(app: KeymapApp): () => void {
-  const listener = (event: KeyboardEvent) => dispatchKey(app, event);
-  window.addEventListener('keydown', listener, true);
-  return () => window.removeEventListener('keydown', listener, true);
+export function installKeys(app: KeymapApp): Undo {
+  return listen(window, 'keydown', (event) => dispatchKey(app, event), true);
 }
 
 function selectTabAt(app: KeymapApp, pick: (activeIndex: number, count: number) => number): void {

@@ -1,8 +1,11 @@
 // The page's one holder of state: the configuration as loaded and edited, the front-end-only
-// state the views draw, change notification, debounced saving of the whole configuration, toasts
-// and the limits on splitting. It talks to the host only to load at start and to save.
+// state the views draw, change notification (once for every change, whatever it touches),
+// debounced saving of the whole configuration, toasts and the limits on splitting. It talks to
+// the host only to load at start and to save.
 import { getBackend } from './backend';
 import type { Backend, LoadResult, ShellEntry, SystemInfo } from './backend';
+import { errorText } from './helpers';
+import { Disposables, type Undo } from './lifecycle';
 import {
   activeTab,
   activeWorkspace,
@@ -102,12 +105,6 @@ const TOO_MANY_PANES = `单个标签最多 ${MAX_PANES_PER_TAB} 个面板`;
 const TOO_DEEP = `分屏最多 ${MAX_SPLIT_DEPTH} 层嵌套`;
 const SAVE_FAILED_PREFIX = '保存配置失败：';
 
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
 function newRuntime(id: string): PaneRuntime {
   return { id, exited: false, ready: false, pid: null, shell: '', title: null, titleAuto: true, cwd: null };
 }
@@ -136,8 +133,12 @@ export class Store {
   };
 
   private readonly listeners = new Set<() => void>();
-  private saveTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The save timer and the toasts' timers. */
+  private readonly owned = new Disposables();
+  private cancelSave: Undo | null = null;
   private savePending = false;
+  /** Changes in progress; the outermost one notifies when it is complete. */
+  private changing = 0;
   private toasts: Toast[] = [];
   private toastCounter = 0;
   private adapter: Backend | null = null;
@@ -155,8 +156,27 @@ export class Store {
     return () => this.listeners.delete(entry);
   }
 
+  /** Calls every listener, unless a change is in progress: that one notifies once it is complete. */
   notify(): void {
+    if (this.changing > 0) return;
     for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Makes one change of the state, however many parts it touches; the listeners hear of it once. */
+  private change<T>(apply: () => T): T {
+    this.changing += 1;
+    try {
+      return apply();
+    } finally {
+      this.changing -= 1;
+      this.notify();
+    }
+  }
+
+  /** Ends the save and toast timers; a change not saved yet waits for `flushSave`. */
+  dispose(): void {
+    this.owned.dispose();
+    this.cancelSave = null;
   }
 
   async bootstrap(): Promise<LoadResult> {
@@ -167,10 +187,6 @@ export class Store {
       backend.systemInfo(),
       backend.listShells(),
     ]);
-    const state = this.state;
-    state.systemInfo = systemInfo;
-    state.shells = shells;
-    state.configPath = load.path;
     let config = normalizeConfig(load.config);
     if (config.workspaces.length === 0) {
       // Not saved here: the first workspace reaches the file with the next save of anything else.
@@ -178,10 +194,15 @@ export class Store {
       const ws = newWorkspace(workspaceNameFromRoot(root), root);
       config = { ...config, workspaces: [ws], activeWorkspaceId: ws.id };
     }
-    state.config = config;
-    state.focusedPaneId = focusOf(this.tab);
-    state.loaded = true;
-    this.notify();
+    this.change(() => {
+      const state = this.state;
+      state.systemInfo = systemInfo;
+      state.shells = shells;
+      state.configPath = load.path;
+      state.config = config;
+      state.focusedPaneId = focusOf(this.tab);
+      state.loaded = true;
+    });
     return load;
   }
 
@@ -202,31 +223,49 @@ export class Store {
     return tab ? paneIds(tab.layout) : [];
   }
 
-  mutateConfig(fn: (config: ConfigFile) => ConfigFile, save = true): void {
-    this.state.config = fn(this.state.config);
-    if (save) this.scheduleSave();
+  /** Replaces the configuration by `fn` of it and saves it shortly. */
+  mutateConfig(fn: (config: ConfigFile) => ConfigFile): void {
+    this.change(() => {
+      this.state.config = fn(this.state.config);
+      this.scheduleSave();
+    });
   }
 
-  mutateWorkspace(wsId: string, fn: (ws: Workspace) => Workspace, save = true): void {
-    this.mutateConfig((c) => mapWorkspace(c, wsId, fn), save);
+  /**
+   * Replaces the configuration by `fn` of it without saving: for pointers such as the focused
+   * pane, which reach the file with the next save of anything else.
+   */
+  mutateConfigUnsaved(fn: (config: ConfigFile) => ConfigFile): void {
+    this.change(() => {
+      this.state.config = fn(this.state.config);
+    });
   }
 
-  mutateTab(wsId: string, tabId: string, fn: (tab: Tab, ws: Workspace) => Tab, save = true): void {
-    this.mutateConfig((c) => mapTab(c, wsId, tabId, fn), save);
+  mutateWorkspace(wsId: string, fn: (ws: Workspace) => Workspace): void {
+    this.mutateConfig((c) => mapWorkspace(c, wsId, fn));
+  }
+
+  mutateTab(wsId: string, tabId: string, fn: (tab: Tab, ws: Workspace) => Tab): void {
+    this.mutateConfig((c) => mapTab(c, wsId, tabId, fn));
   }
 
   /** Applies to the tab active at the moment of the change; nothing without one. */
-  mutateActiveTab(fn: (tab: Tab, ws: Workspace) => Tab, save = true): void {
+  mutateActiveTab(fn: (tab: Tab, ws: Workspace) => Tab): void {
     const ws = this.ws;
     const tab = activeTab(ws);
-    if (ws && tab) this.mutateTab(ws.id, tab.id, fn, save);
+    if (ws && tab) this.mutateTab(ws.id, tab.id, fn);
   }
 
   setFocus(paneId: string | null): void {
     if (this.state.focusedPaneId === paneId) return;
-    this.state.focusedPaneId = paneId;
-    if (paneId) this.mutateActiveTab((tab) => ({ ...tab, activePaneId: paneId }), false);
-    this.notify();
+    this.change(() => {
+      this.state.focusedPaneId = paneId;
+      const ws = this.ws;
+      const tab = activeTab(ws);
+      if (paneId && ws && tab) {
+        this.mutateConfigUnsaved((c) => mapTab(c, ws.id, tab.id, (t) => ({ ...t, activePaneId: paneId })));
+      }
+    });
   }
 
   /** Points the active workspace's `activeTabId` at the tab actually shown. */
@@ -234,34 +273,34 @@ export class Store {
     const ws = this.ws;
     const tab = activeTab(ws);
     if (ws && tab && ws.activeTabId !== tab.id) {
-      this.mutateWorkspace(ws.id, (w) => ({ ...w, activeTabId: tab.id }), false);
+      this.mutateConfigUnsaved((c) => mapWorkspace(c, ws.id, (w) => ({ ...w, activeTabId: tab.id })));
     }
   }
 
   updateSettings(partial: Partial<Settings>): void {
     this.mutateConfig((c) => ({ ...c, settings: { ...c.settings, ...partial } }));
-    this.notify();
   }
 
   resetSettings(): void {
     this.mutateConfig((c) => ({ ...c, settings: defaultSettings() }));
-    this.notify();
   }
 
   addWorkspace(name: string, root: string): Workspace {
     const ws = newWorkspace(name, root);
-    this.mutateConfig((c) => ({ ...c, workspaces: [...c.workspaces, ws], activeWorkspaceId: ws.id }));
-    this.state.focusedPaneId = firstPaneId(ws.tabs[0].layout);
-    this.syncActiveTabPointer();
-    this.notify();
+    this.change(() => {
+      this.mutateConfig((c) => ({ ...c, workspaces: [...c.workspaces, ws], activeWorkspaceId: ws.id }));
+      this.state.focusedPaneId = firstPaneId(ws.tabs[0].layout);
+      this.syncActiveTabPointer();
+    });
     return ws;
   }
 
   selectWorkspace(id: string): void {
     if (this.ws?.id === id) return;
-    this.mutateConfig((c) => ({ ...c, activeWorkspaceId: id }));
-    this.state.focusedPaneId = focusOf(this.tab);
-    this.notify();
+    this.change(() => {
+      this.mutateConfig((c) => ({ ...c, activeWorkspaceId: id }));
+      this.state.focusedPaneId = focusOf(this.tab);
+    });
   }
 
   renameWorkspace(id: string, name: string, root?: string | null): void {
@@ -272,18 +311,18 @@ export class Store {
       name: newName !== '' ? newName : ws.name,
       root: newRoot !== '' ? newRoot : ws.root,
     }));
-    this.notify();
   }
 
   removeWorkspace(id: string): void {
     const wasActive = this.ws?.id === id;
-    this.mutateConfig((c) => {
-      const workspaces = c.workspaces.filter((w) => w.id !== id);
-      const activeWorkspaceId = wasActive ? (workspaces[0]?.id ?? null) : c.activeWorkspaceId;
-      return { ...c, workspaces, activeWorkspaceId };
+    this.change(() => {
+      this.mutateConfig((c) => {
+        const workspaces = c.workspaces.filter((w) => w.id !== id);
+        const activeWorkspaceId = wasActive ? (workspaces[0]?.id ?? null) : c.activeWorkspaceId;
+        return { ...c, workspaces, activeWorkspaceId };
+      });
+      if (wasActive) this.state.focusedPaneId = focusOf(this.tab);
     });
-    if (wasActive) this.state.focusedPaneId = focusOf(this.tab);
-    this.notify();
   }
 
   /** Opens a tab where the focused shell was last seen; returns its pane's id. */
@@ -293,18 +332,20 @@ export class Store {
     const focused = this.state.focusedPaneId;
     const runtimeCwd = focused ? this.state.paneRuntime.get(focused)?.cwd : null;
     const tab = newTab(runtimeCwd || this.tab?.cwd || ws.root);
-    this.mutateWorkspace(ws.id, (w) => ({ ...w, tabs: [...w.tabs, tab], activeTabId: tab.id }));
-    this.state.focusedPaneId = tab.activePaneId;
-    this.notify();
+    this.change(() => {
+      this.mutateWorkspace(ws.id, (w) => ({ ...w, tabs: [...w.tabs, tab], activeTabId: tab.id }));
+      this.state.focusedPaneId = tab.activePaneId;
+    });
     return tab.activePaneId;
   }
 
   selectTab(id: string): void {
     const ws = this.ws;
     if (!ws || ws.activeTabId === id) return;
-    this.mutateWorkspace(ws.id, (w) => ({ ...w, activeTabId: id }));
-    this.state.focusedPaneId = focusOf(this.tab);
-    this.notify();
+    this.change(() => {
+      this.mutateWorkspace(ws.id, (w) => ({ ...w, activeTabId: id }));
+      this.state.focusedPaneId = focusOf(this.tab);
+    });
   }
 
   renameTab(id: string, title: string): void {
@@ -312,7 +353,6 @@ export class Store {
     if (!holder) return;
     const trimmed = title.trim();
     this.mutateTab(holder.id, id, (tab) => ({ ...tab, title: trimmed !== '' ? trimmed : null }));
-    this.notify();
   }
 
   /**
@@ -326,34 +366,39 @@ export class Store {
     const ids = paneIds(closing.layout);
     if (ws.tabs.length === 1) {
       const fresh = newTab(closing.cwd || ws.root);
-      this.mutateWorkspace(ws.id, (w) => ({ ...w, tabs: [fresh], activeTabId: fresh.id }));
-      this.state.focusedPaneId = fresh.activePaneId;
-      this.notify();
+      this.change(() => {
+        this.mutateWorkspace(ws.id, (w) => ({ ...w, tabs: [fresh], activeTabId: fresh.id }));
+        this.state.focusedPaneId = fresh.activePaneId;
+      });
       return ids;
     }
     const index = ws.tabs.indexOf(closing);
     const wasActive = activeTab(ws) === closing;
-    this.mutateWorkspace(ws.id, (w) => {
-      const tabs = w.tabs.filter((t) => t !== closing);
-      const activeTabId = wasActive ? tabs[Math.max(0, index - 1)].id : w.activeTabId;
-      return { ...w, tabs, activeTabId };
+    this.change(() => {
+      this.mutateWorkspace(ws.id, (w) => {
+        const tabs = w.tabs.filter((t) => t !== closing);
+        const activeTabId = wasActive ? tabs[Math.max(0, index - 1)].id : w.activeTabId;
+        return { ...w, tabs, activeTabId };
+      });
+      this.state.focusedPaneId = focusOf(this.tab);
     });
-    this.state.focusedPaneId = focusOf(this.tab);
-    this.notify();
     return ids;
   }
 
   setPaneRuntime(paneId: string, fields: Partial<Omit<PaneRuntime, 'id'>>): void {
-    const map = new Map(this.state.paneRuntime);
-    map.set(paneId, { ...(map.get(paneId) ?? newRuntime(paneId)), ...fields });
-    this.state.paneRuntime = map;
-    this.notify();
+    this.change(() => {
+      const map = new Map(this.state.paneRuntime);
+      map.set(paneId, { ...(map.get(paneId) ?? newRuntime(paneId)), ...fields });
+      this.state.paneRuntime = map;
+    });
   }
 
   forgetPaneRuntime(paneId: string): void {
-    const map = new Map(this.state.paneRuntime);
-    map.delete(paneId);
-    this.state.paneRuntime = map;
+    this.change(() => {
+      const map = new Map(this.state.paneRuntime);
+      map.delete(paneId);
+      this.state.paneRuntime = map;
+    });
   }
 
   /** Whether the focused pane of the active tab may be split further, and why not. */
@@ -373,13 +418,14 @@ export class Store {
     if (newest && newest.kind === kind && newest.text === text) return;
     this.toastCounter += 1;
     const toast: Toast = { id: this.toastCounter, kind, text };
-    this.toasts = [...this.toasts, toast];
-    this.notify();
-    setTimeout(
-      () => {
-        this.toasts = this.toasts.filter((t) => t !== toast);
-        this.notify();
-      },
+    this.change(() => {
+      this.toasts = [...this.toasts, toast];
+    });
+    this.owned.timeout(
+      () =>
+        this.change(() => {
+          this.toasts = this.toasts.filter((t) => t !== toast);
+        }),
       kind === 'error' ? ERROR_TOAST_MS : TOAST_MS,
     );
   }
@@ -391,57 +437,65 @@ export class Store {
 
   /** Shows a confirmation; one replaced by a later request is never answered. */
   openConfirm(request: ConfirmRequest): void {
-    this.state.confirm = request;
-    this.notify();
+    this.change(() => {
+      this.state.confirm = request;
+    });
   }
 
   resolveConfirm(answer: boolean): void {
     const request = this.state.confirm;
     if (!request) return;
-    this.state.confirm = null;
-    this.notify();
+    this.change(() => {
+      this.state.confirm = null;
+    });
     request.resolve(answer);
   }
 
   openPrompt(request: PromptRequest): void {
-    this.state.prompt = request;
-    this.notify();
+    this.change(() => {
+      this.state.prompt = request;
+    });
   }
 
   resolvePrompt(answer: PromptAnswer | null): void {
     const request = this.state.prompt;
     if (!request) return;
-    this.state.prompt = null;
-    this.notify();
+    this.change(() => {
+      this.state.prompt = null;
+    });
     request.resolve(answer);
   }
 
   toggleSettings(open?: boolean): void {
-    this.state.settingsOpen = open ?? !this.state.settingsOpen;
-    this.notify();
+    this.change(() => {
+      this.state.settingsOpen = open ?? !this.state.settingsOpen;
+    });
   }
 
   toggleSidebar(): void {
-    this.state.sidebarOpen = !this.state.sidebarOpen;
-    this.notify();
+    this.change(() => {
+      this.state.sidebarOpen = !this.state.sidebarOpen;
+    });
   }
 
   setEditing(kind: string | null, id?: string): void {
-    this.state.editing = kind === null ? null : { kind, id: id ?? '' };
-    this.notify();
+    this.change(() => {
+      this.state.editing = kind === null ? null : { kind, id: id ?? '' };
+    });
   }
 
   hideSplash(): void {
     if (!this.state.splashVisible) return;
-    this.state.splashVisible = false;
-    this.notify();
+    this.change(() => {
+      this.state.splashVisible = false;
+    });
   }
 
   /** Saves the whole configuration once changes have paused for a moment. */
   scheduleSave(): void {
     this.savePending = true;
     this.cancelSaveTimer();
-    this.saveTimer = setTimeout(() => void this.flushSave(), SAVE_DELAY_MS);
+    this.cancelSave = this.owned.timeout(() => void this.flushSave(), SAVE_DELAY_MS);
   }
 
   /**
@@ -467,7 +521,7 @@ export class Store {
   }
 
   private cancelSaveTimer(): void {
-    if (this.saveTimer !== null) clearTimeout(this.saveTimer);
-    this.saveTimer = null;
+    this.cancelSave?.();
+    this.cancelSave = null;
   }
 }

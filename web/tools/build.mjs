@@ -1,5 +1,5 @@
 // Builds the page into dist/: index.html, the main script, the stylesheet and the five page-side
-// shell modules, each under /assets/ with a content-hashed name, plus dist/manifest.json naming
+// web-view modules, each under /assets/ with a content-hashed name, plus dist/manifest.json naming
 // which built file is which (read by the asset packer).
 import { build } from 'esbuild';
 import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
@@ -10,7 +10,7 @@ const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const distDir = path.join(webDir, 'dist');
 const product = JSON.parse(await readFile(path.join(webDir, '..', 'tarnwick.conf.json'), 'utf8'));
 
-export const SHELL_MODULES = ['core', 'event', 'clipboard', 'dialog', 'opener'];
+export const WEBVIEW_MODULES = ['core', 'event', 'clipboard', 'dialog', 'opener'];
 
 await rm(distDir, { recursive: true, force: true });
 await mkdir(distDir, { recursive: true });
@@ -18,7 +18,7 @@ await mkdir(distDir, { recursive: true });
 const entries = {
   main: path.join(webDir, 'src', 'main.ts'),
   style: path.join(webDir, 'styles', 'app.css'),
-  ...Object.fromEntries(SHELL_MODULES.map((m) => [m, path.join(webDir, 'shell', `${m}.ts`)])),
+  ...Object.fromEntries(WEBVIEW_MODULES.map((m) => [m, path.join(webDir, 'webview', `${m}.ts`)])),
 };
 
 const result = await build({
@@ -49,7 +49,7 @@ for (const [out, meta] of Object.entries(result.metafile.outputs)) {
   const rel = '/' + path.relative(distDir, path.resolve(webDir, out)).split(path.sep).join('/');
   const entry = meta.entryPoint ? path.resolve(webDir, meta.entryPoint) : null;
   const role = Object.keys(entries).find((k) => entries[k] === entry) ?? (meta.cssBundle ? null : 'chunk');
-  if (role === 'chunk') throw new Error(`unexpected shared chunk ${rel}: keep the shell modules self-contained`);
+  if (role === 'chunk') throw new Error(`unexpected shared chunk ${rel}: keep the web-view modules self-contained`);
   if (role) roles[role] = rel;
   else if (rel.endsWith('.css') && !roles.style) roles.style = rel;
 }
@@ -65,7 +65,8 @@ const manifest = {
   '/index.html': 'page',
   [roles.main]: 'main',
   [roles.style]: 'style',
-  ...Object.fromEntries(SHELL_MODULES.map((m) => [roles[m], `shell:${m}`])),
+  // The host's asset table records these roles as "shell:<module>".
+  ...Object.fromEntries(WEBVIEW_MODULES.map((m) => [roles[m], `shell:${m}`])),
 };
 await writeFile(path.join(distDir, 'manifest.json'), JSON.stringify(manifest, null, 2) + '\n');
 console.log(`web build: ${Object.keys(manifest).length} assets in ${path.relative(process.cwd(), distDir) || '.'}`);

@@ -1,5 +1,9 @@
 #include "platform/fs.hpp"
 
+#include "common/messages.hpp"
+#include "platform/posix/errors.hpp"
+#include "platform/unique_fd.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,30 +15,8 @@
 namespace tarnwick::platform {
 namespace {
 
-std::string system_message(int error) {
-    return std::system_category().message(error);
-}
-
-Error last_error() {
-    return make_error(system_message(errno));
-}
-
-/// Closes a descriptor when it goes out of scope.
-class FdGuard {
-  public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    ~FdGuard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using posix::last_error;
+using posix::system_message;
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -85,7 +67,7 @@ Result<std::filesystem::path> app_config_dir(std::string_view identifier) {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
         return std::filesystem::path(home) / ".config" / identifier;
     }
-    return make_error("neither XDG_CONFIG_HOME nor HOME names a folder");
+    return make_error(messages::no_config_home);
 }
 
 bool has_metadata(const std::filesystem::path& path) {
@@ -94,7 +76,7 @@ bool has_metadata(const std::filesystem::path& path) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-    const FdGuard fd(open_retrying(path.c_str(), O_RDONLY));
+    const UniqueFd fd(open_retrying(path.c_str(), O_RDONLY));
     if (fd.get() < 0) {
         return last_error();
     }
@@ -119,7 +101,7 @@ Result<void> create_directories(const std::filesystem::path& dir) {
 }
 
 Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const FdGuard source(open_retrying(from.c_str(), O_RDONLY));
+    const UniqueFd source(open_retrying(from.c_str(), O_RDONLY));
     if (source.get() < 0) {
         return last_error();
     }
@@ -132,7 +114,7 @@ Result<void> copy_file(const std::filesystem::path& from, const std::filesystem:
     if (auto read = read_fully(source.get(), content); !read) {
         return read;
     }
-    const FdGuard target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, info.st_mode & 0777));
+    const UniqueFd target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, info.st_mode & 0777));
     if (target.get() < 0) {
         return last_error();
     }
@@ -148,7 +130,7 @@ Result<void> rename_file(const std::filesystem::path& from, const std::filesyste
 
 Result<void> sync_directory(const std::filesystem::path& dir) {
     const std::filesystem::path target = dir.empty() ? std::filesystem::path(".") : dir;
-    const FdGuard fd(open_retrying(target.c_str(), O_RDONLY | O_DIRECTORY));
+    const UniqueFd fd(open_retrying(target.c_str(), O_RDONLY | O_DIRECTORY));
     if (fd.get() < 0) {
         return last_error();
     }

@@ -1,7 +1,8 @@
 #include "platform/open_url.hpp"
 
+#include "platform/posix/errors.hpp"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -10,9 +11,7 @@
 namespace tarnwick::platform {
 namespace {
 
-std::string error_text(int error) {
-    return std::strerror(error);
-}
+using posix::system_message;
 
 /// Writes all of `size` bytes, retrying on interruption; async-signal-safe.
 void write_all(int fd, const void* data, std::size_t size) {
@@ -41,14 +40,14 @@ Result<void> open_in_default_program(std::string_view url) {
 
     int status_pipe[2];
     if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
-        return make_error(error_text(errno));
+        return make_error(system_message(errno));
     }
     const pid_t middle = ::fork();
     if (middle < 0) {
         const int error = errno;
         ::close(status_pipe[0]);
         ::close(status_pipe[1]);
-        return make_error(error_text(error));
+        return make_error(system_message(error));
     }
     if (middle == 0) {
         // The middle child starts the opener and ends at once, so the opener is adopted by init
@@ -89,7 +88,7 @@ Result<void> open_in_default_program(std::string_view url) {
     }
     ::close(status_pipe[0]);
     if (have == sizeof error) {
-        return make_error(error_text(error));
+        return make_error(system_message(error));
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #include "platform/thread_stack.hpp"
 
+#include "platform/posix/errors.hpp"
 #include "platform/thread_name.hpp"
 
-#include <cstring>
 #include <pthread.h>
 #include <string>
 
@@ -28,7 +28,7 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, std::string_view 
     ThreadStart start{std::string(name), std::move(body)};
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes); error != 0) {
-        return make_error(std::strerror(error));
+        return make_error(posix::system_message(error));
     }
     int error = ::pthread_attr_setstacksize(&attributes, stack_bytes);
     pthread_t thread{};
@@ -37,7 +37,7 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, std::string_view 
     }
     ::pthread_attr_destroy(&attributes);
     if (error != 0) {
-        return make_error(std::strerror(error));
+        return make_error(posix::system_message(error));
     }
     ::pthread_join(thread, nullptr);
     return {};

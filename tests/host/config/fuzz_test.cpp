@@ -1,7 +1,7 @@
 #include "config/load.hpp"
 #include "config/normalize.hpp"
 #include "config/write.hpp"
-#include "random_config.hpp"
+#include "support/random_config.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,7 +64,7 @@ TEST(LoadConfig, AnyFileGivesAUsableResult) {
     for (const std::string& input : inputs) {
         write_bytes(dir / "tarnwick.json", input);
         const LoadResult result = load_config(shared);
-        ASSERT_EQ(result.path, (dir / "tarnwick.json").string());
+        ASSERT_EQ(result.path, dir / "tarnwick.json");
         if (!result.recovered || result.backup_path == std::nullopt) {
             ASSERT_EQ(normalize_config(result.config), result.config) << input;
         } else {

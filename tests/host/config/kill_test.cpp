@@ -1,7 +1,7 @@
 #include "config/load.hpp"
 #include "config/normalize.hpp"
 #include "config/save.hpp"
-#include "support.hpp"
+#include "support/config_samples.hpp"
 
 #include <chrono>
 #include <csignal>

@@ -1,8 +1,8 @@
+#include "common/text.hpp"
 #include "config/load.hpp"
 #include "config/normalize.hpp"
-#include "common/text.hpp"
 #include "config/write.hpp"
-#include "support.hpp"
+#include "support/config_samples.hpp"
 
 #include <chrono>
 #include <ctime>

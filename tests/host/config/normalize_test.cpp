@@ -1,6 +1,6 @@
-#include "config/normalize.hpp"
 #include "common/text.hpp"
-#include "support.hpp"
+#include "config/normalize.hpp"
+#include "support/config_samples.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -214,37 +214,6 @@ TEST(NewId, IdsMadeOnManyThreadsAtOnceDiffer) {
         unique.insert(ids.begin(), ids.end());
     }
     EXPECT_EQ(unique.size(), 8000U);
-}
-
-TEST(PathLeafName, TakesTheLastOrdinaryComponent) {
-    const struct {
-        const char* path;
-        const char* leaf;
-    } cases[] = {
-        {R"(D:\work\proj)", "proj"},
-        {R"(D:\work\proj\)", "proj"},
-        {R"(D:\work\.)", "work"},
-        {R"(D:\work\..)", R"(D:\work\..)"},
-        {R"(C:\)", R"(C:\)"},
-        {"C:", "C:"},
-        {"C:proj", "proj"},
-        {R"(\\server\share)", R"(\\server\share)"},
-        {R"(\\server\share\)", R"(\\server\share\)"},
-        {R"(\\server\share\dir)", "dir"},
-        {R"(\\?\C:\dir\file.txt)", "file.txt"},
-        {R"(\\?\UNC\server\share)", R"(\\?\UNC\server\share)"},
-        {"/home/user/proj", "proj"},
-        {"/home/user/proj//", "proj"},
-        {"/", "/"},
-        {"", ""},
-        {".", "."},
-        {"./proj", "proj"},
-        {"a/./b/.", "b"},
-        {"工作/项目", "项目"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(path_leaf_name(c.path), c.leaf) << c.path;
-    }
 }
 
 TEST(UnicodeText, BlankMeansOnlyWhiteSpace) {

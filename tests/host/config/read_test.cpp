@@ -1,7 +1,7 @@
-#include "config/json_read.hpp"
+#include "common/json_read.hpp"
 #include "config/read.hpp"
 #include "config/write.hpp"
-#include "support.hpp"
+#include "support/config_samples.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "config/read.hpp"
 #include "config/save.hpp"
 #include "config/write.hpp"
-#include "random_config.hpp"
+#include "support/random_config.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

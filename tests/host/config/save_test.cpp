@@ -2,7 +2,7 @@
 #include "config/normalize.hpp"
 #include "config/save.hpp"
 #include "config/write.hpp"
-#include "support.hpp"
+#include "support/config_samples.hpp"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "config/float_text.hpp"
+#include "common/float_text.hpp"
 #include "config/read.hpp"
 #include "config/write.hpp"
-#include "support.hpp"
+#include "support/config_samples.hpp"
 
 #include <bit>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "pty/base64.hpp"
-#include "recording_sink.hpp"
+#include "support/recording_sink.hpp"
 
 #include <gtest/gtest.h>
 #include <random>

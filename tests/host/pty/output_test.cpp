@@ -1,6 +1,6 @@
 #include "pty/channel.hpp"
 #include "pty/output.hpp"
-#include "recording_sink.hpp"
+#include "support/recording_sink.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,8 +1,11 @@
-#include "discovery/test_support.hpp"
 #include "platform/fs.hpp"
 #include "pty/output.hpp"
 #include "pty/session.hpp"
-#include "recording_sink.hpp"
+#include "pty/spawn.hpp"
+#include "support/eventually.hpp"
+#include "support/recording_sink.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 #include <atomic>
 #include <csignal>
@@ -16,11 +19,12 @@
 namespace {
 
 using namespace tarnwick::pty;
-using tarnwick::pty::testing::eventually;
 using tarnwick::pty::testing::RecordingSink;
+using tarnwick::testing::eventually;
 namespace fs = std::filesystem;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
+using tarnwick::testing::write_program;
 
 SpawnOptions shell_script(std::string id, std::string shell, std::string script) {
     SpawnOptions options;
@@ -228,8 +232,7 @@ TEST_F(Sessions, TheShellIsTrimmedSearchedInTheChildsPathAndPowerShellGetsNoLogo
     const std::string script =
         "#!/bin/sh\nprintf 'args:'\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n";
     for (const auto& path : {dir.path() / "pwsh", tools / "echo-args", dir.path() / "echo-args"}) {
-        std::ofstream(path) << script;
-        fs::permissions(path, fs::perms::owner_all);
+        write_program(path, script);
     }
     struct Case {
         std::string shell;

@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Backend } from '../../../web/src/backend';
 
-// The event interface of the shell layer, stood in for by a tiny in-page event bus.
+// The event interface of the web-view layer, stood in for by a tiny in-page event bus.
 const handlers = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
 function emit(event: string, payload: unknown): void {
   for (const handler of handlers.get(event) ?? []) handler({ event, payload });
 }
-vi.mock('../../../web/shell/event', () => ({
+vi.mock('../../../web/webview/event', () => ({
   listen: async (event: string, handler: (event: { event: string; payload: unknown }) => void) => {
     const set = handlers.get(event) ?? new Set();
     handlers.set(event, set);
@@ -19,12 +19,12 @@ vi.mock('../../../web/shell/event', () => ({
 }));
 
 const opened: string[] = [];
-vi.mock('../../../web/shell/opener', () => ({
+vi.mock('../../../web/webview/opener', () => ({
   openUrl: async (url: string) => void opened.push(url),
 }));
 
 let dialogAnswer: unknown = null;
-vi.mock('../../../web/shell/dialog', () => ({
+vi.mock('../../../web/webview/dialog', () => ({
   open: vi.fn(async () => dialogAnswer),
 }));
 
@@ -148,7 +148,7 @@ describe('host adapter', () => {
 describe('plug-in calls', () => {
   it('asks for one directory and counts anything but a text as no choice', async () => {
     const { openDirectoryDialog } = await import('../../../web/src/backend/plugins');
-    const dialog = await import('../../../web/shell/dialog');
+    const dialog = await import('../../../web/webview/dialog');
     dialogAnswer = '/home/me/src';
     await expect(openDirectoryDialog('/home/me')).resolves.toBe('/home/me/src');
     expect(dialog.open).toHaveBeenLastCalledWith({ directory: true, multiple: false, defaultPath: '/home/me' });

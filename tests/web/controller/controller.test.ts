@@ -50,6 +50,7 @@ beforeEach(() => {
   vi.stubGlobal('cancelAnimationFrame', (h: number) => clearTimeout(h));
 });
 afterEach(() => {
+  ctrl?.dispose();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   document.body.innerHTML = '';
@@ -84,7 +85,7 @@ describe('sessions', () => {
     backend.spawn.mockRejectedValueOnce('启动 shell 失败: 找不到程序');
     await ctrl.mountPane('p1');
     expect(runtime('p1')).toMatchObject({ exited: true, ready: false });
-    expect(ctrl.liveSessions.has('p1')).toBe(false);
+    expect(ctrl.sessions.liveSessions.has('p1')).toBe(false);
     backend.spawn.mockResolvedValueOnce({ id: 'p2', pid: 7, shell: 'bash', cwd: '/home/me', cwdFallback: true, requestedCwd: null });
     await ctrl.mountPane('p2');
     expect(toastTexts()).toEqual([
@@ -100,13 +101,13 @@ describe('sessions', () => {
     backend.emitExit('p1'); // the old session's end, after the new one has started
     await settle();
     expect(runtime('p1')).toMatchObject({ exited: false, ready: true });
-    expect(ctrl.liveSessions.has('p1')).toBe(true);
+    expect(ctrl.sessions.liveSessions.has('p1')).toBe(true);
 
     backend.processes.set('p1', { alive: false });
     backend.emitExit('p1');
     await settle();
     expect(runtime('p1')).toMatchObject({ exited: true, ready: false });
-    expect(ctrl.liveSessions.has('p1')).toBe(false);
+    expect(ctrl.sessions.liveSessions.has('p1')).toBe(false);
 
     backend.processes.delete('p1');
     await ctrl.mountPane('p1'); // the next mount starts a new session by itself
@@ -124,11 +125,11 @@ describe('sessions', () => {
     backend.processes.set('p1', { alive: false });
     backend.emitExit('p1');
     await settle();
-    expect(ctrl.starting.has('p1')).toBe(true);
+    expect(ctrl.sessions.starting.has('p1')).toBe(true);
     answer();
     await mounting;
     expect(runtime('p1')?.exited).toBe(false);
-    await ctrl.killSession('p1');
+    await ctrl.sessions.killSession('p1');
     ctrl.store.forgetPaneRuntime('p1');
     backend.emitExit('p1');
     await settle();
@@ -149,7 +150,7 @@ describe('sessions', () => {
     answer();
     await mounting;
     expect(backend.killed).toEqual(['p2']);
-    expect(ctrl.liveSessions.has('p2')).toBe(false);
+    expect(ctrl.sessions.liveSessions.has('p2')).toBe(false);
   });
 
   it('sends pty_kill on close only while the pane counts as live', async () => {
@@ -159,12 +160,12 @@ describe('sessions', () => {
     backend.processes.set('p1', { alive: false });
     backend.emitExit('p1');
     await settle();
-    await ctrl.refreshPaneTitles(); // p2 found ended by the heartbeat stays live
+    await ctrl.sessions.refreshPaneTitles(); // p2 found ended by the heartbeat stays live
     backend.processes.set('p2', { alive: false });
-    await ctrl.refreshPaneTitles();
+    await ctrl.sessions.refreshPaneTitles();
     expect(runtime('p2')?.exited).toBe(true);
-    await ctrl.killSession('p1');
-    await ctrl.killSession('p2');
+    await ctrl.sessions.killSession('p1');
+    await ctrl.sessions.killSession('p2');
     expect(backend.killed).toEqual(['p2']);
   });
 
@@ -219,7 +220,7 @@ describe('heartbeat', () => {
     await vi.advanceTimersByTimeAsync(2500);
     expect(runtime('p1')).toMatchObject({ cwd: '/home/me/src', title: 'src' });
     expect(runtime('p2')).toMatchObject({ exited: true, ready: false });
-    expect(ctrl.liveSessions.has('p2')).toBe(true);
+    expect(ctrl.sessions.liveSessions.has('p2')).toBe(true);
     expect(notified).toHaveBeenCalled();
 
     FakeTerminal.all[0].setTitle('vim notes.txt');

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { baseName, fileNameOf, sanitizeTitle } from '../../../web/src/controller/titles';
+import { sanitizeTitle } from '../../../web/src/controller/titles';
 
 describe('sanitizeTitle', () => {
   it.each([
@@ -22,18 +22,5 @@ describe('sanitizeTitle', () => {
     [`${'x'.repeat(118)}😀${'x'.repeat(10)}`, `${'x'.repeat(118)}…`], // no half of the emoji's pair
   ])('%j gives %j', (input, expected) => {
     expect(sanitizeTitle(input)).toBe(expected);
-  });
-});
-
-describe('path segments', () => {
-  it.each([
-    ['C:\\Users\\me\\proj\\', 'proj', 'C:\\Users\\me\\proj\\'],
-    ['/home/me/src', 'src', 'src'],
-    ['D:\\backup\\tarnwick.json.corrupt-1', 'tarnwick.json.corrupt-1', 'tarnwick.json.corrupt-1'],
-    ['///', '///', '///'],
-    ['', '', ''],
-  ])('%j: baseName %j, fileNameOf %j', (path, base, file) => {
-    expect(baseName(path)).toBe(base);
-    expect(fileNameOf(path)).toBe(file);
   });
 });

@@ -29,6 +29,15 @@ export interface FakeBackend extends Backend {
   pathExists: ReturnType<typeof vi.fn<(path: string) => Promise<boolean>>>;
 }
 
+/** Adds a listener; the returned function takes it out again. */
+function subscribe<T>(listeners: T[], fn: T): () => void {
+  listeners.push(fn);
+  return () => {
+    const at = listeners.indexOf(fn);
+    if (at >= 0) listeners.splice(at, 1);
+  };
+}
+
 export function fakeBackend(config: ConfigFile = defaultConfig()): FakeBackend {
   const outputs: OutputListener[] = [];
   const exits: ExitListener[] = [];
@@ -62,14 +71,8 @@ export function fakeBackend(config: ConfigFile = defaultConfig()): FakeBackend {
     pathExists: vi.fn(async () => true),
     openUrl: vi.fn(async () => {}),
     openHomepage: vi.fn(async () => {}),
-    onOutput: vi.fn(async (fn: OutputListener) => {
-      outputs.push(fn);
-      return () => {};
-    }),
-    onExit: vi.fn(async (fn: ExitListener) => {
-      exits.push(fn);
-      return () => {};
-    }),
+    onOutput: vi.fn(async (fn: OutputListener) => subscribe(outputs, fn)),
+    onExit: vi.fn(async (fn: ExitListener) => subscribe(exits, fn)),
   };
   return backend;
 }

@@ -1,4 +1,4 @@
-// The adapter for the desktop program: every operation is one host command over the shell
+// The adapter for the desktop program: every operation is one host command over the web-view
 // layer's bridge, and the two session events come through its event interface. Rejections are
 // passed on unchanged; the callers decide what a failure means.
 import type { ConfigFile } from '../model/config';
@@ -40,8 +40,8 @@ export class HostBackend implements Backend {
 
   /** Loads the command interface, then the event interface, and resolves once both are there. */
   static async load(): Promise<HostBackend> {
-    const core = await import('../../shell/core');
-    const events = await import('../../shell/event');
+    const core = await import('../../webview/core');
+    const events = await import('../../webview/event');
     return new HostBackend(core.invoke, events.listen);
   }
 

@@ -1,5 +1,6 @@
 // The back end of the page when it runs in an ordinary browser: a simulated shell per pane and the
 // configuration in local storage. Nothing here reaches a real process or file.
+import { baseName, errorText } from '../helpers';
 import { defaultConfig, type ConfigFile } from '../model/config';
 import type {
   Backend,
@@ -45,9 +46,7 @@ interface PreviewSession {
 
 /** "~" for an empty path, else its last segment (or the whole path when it has none). */
 export function shortDirName(path: string): string {
-  if (path === '') return '~';
-  const parts = path.split(/[/\\]/).filter((p) => p !== '');
-  return parts.length ? parts[parts.length - 1] : path;
+  return path === '' ? '~' : baseName(path);
 }
 
 function prompt(cwd: string): string {
@@ -154,10 +153,6 @@ function readStoredConfig(): ConfigFile {
   if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return defaultConfig();
   if (!(parsed as { settings?: unknown }).settings) return defaultConfig();
   return parsed as ConfigFile;
-}
-
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
 }
 
 function openDetached(url: string): void {

@@ -1,6 +1,8 @@
 // The user-level operations on panes, tabs and workspaces, the clipboard, and asking the user
-// through the confirmation and prompt dialogs.
+// through the confirmation and prompt dialogs, on top of the panes' sessions.
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
+import type { Backend } from '../backend/types';
+import { baseName, ignore } from '../helpers';
 import { translate } from '../i18n';
 import { newId, type SplitDirection } from '../model/config';
 import {
@@ -14,16 +16,58 @@ import {
   type FocusDirection,
   type LayoutPath,
 } from '../model/layout';
-import type { ConfirmRequest, PromptAnswer, PromptRequest } from '../store';
+import type { ConfirmRequest, PromptAnswer, PromptRequest, Store } from '../store';
+import type { TerminalPool } from '../terminal-pool';
 import { SessionController } from './sessions';
-import { afterTwoFrames, baseName } from './titles';
+import { afterTwoFrames } from './titles';
 
 /** "file:///" and the path with forward slashes and no leading slashes. */
 export function fileUrl(path: string): string {
   return 'file:///' + path.replace(/\\/g, '/').replace(/^\/+/, '');
 }
 
-export class Controller extends SessionController {
+export class Controller {
+  /** The panes' sessions and terminals, which every operation here works on. */
+  readonly sessions: SessionController;
+
+  constructor(store?: Store) {
+    this.sessions = new SessionController(store);
+  }
+
+  get store(): Store {
+    return this.sessions.store;
+  }
+
+  get pool(): TerminalPool {
+    return this.sessions.pool;
+  }
+
+  get backend(): Backend {
+    return this.sessions.backend;
+  }
+
+  /** Loads the configuration and starts the sessions' event paths and heartbeat. */
+  init(): Promise<void> {
+    return this.sessions.init();
+  }
+
+  /** Ends the event subscriptions, the heartbeat, the terminals and the Store's timers. */
+  dispose(): void {
+    this.sessions.dispose();
+  }
+
+  applyTheme(): void {
+    this.sessions.applyTheme();
+  }
+
+  mountPane(paneId: string, cwd?: string | null): Promise<void> {
+    return this.sessions.mountPane(paneId, cwd);
+  }
+
+  restartPane(paneId: string): Promise<void> {
+    return this.sessions.restartPane(paneId);
+  }
+
   async split(direction: SplitDirection): Promise<void> {
     const store = this.store;
     const check = store.canSplit();
@@ -34,13 +78,12 @@ export class Controller extends SessionController {
     const focused = store.state.focusedPaneId;
     const tab = store.tab;
     if (!focused || !tab) return;
-    const cwd = this.paneCwd(focused) || tab.cwd || store.ws?.root || null;
+    const cwd = this.sessions.paneCwd(focused) || tab.cwd || store.ws?.root || null;
     const paneId = newId('pane');
     const layout = splitPane(tab.layout, focused, direction, paneId, cwd);
     if (layout === tab.layout) return;
     store.mutateActiveTab((t) => ({ ...t, layout, activePaneId: paneId }));
     store.setFocus(paneId);
-    store.notify();
     await afterTwoFrames();
     await this.mountPane(paneId);
   }
@@ -75,8 +118,7 @@ export class Controller extends SessionController {
     const successor = pickSuccessor(tab.layout, paneId, path);
     store.mutateActiveTab((t) => ({ ...t, layout, activePaneId: successor }));
     store.setFocus(successor);
-    store.notify();
-    await this.killSession(paneId);
+    await this.sessions.killSession(paneId);
     requestAnimationFrame(() => {
       this.pool.dispose(paneId);
       store.forgetPaneRuntime(paneId);
@@ -119,7 +161,7 @@ export class Controller extends SessionController {
   }
 
   async paneHasRunningTask(paneId: string): Promise<boolean> {
-    if (!this.liveSessions.has(paneId)) return false;
+    if (!this.sessions.liveSessions.has(paneId)) return false;
     try {
       const infos = await this.backend.paneProcessInfo([paneId]);
       return (infos.find((info) => info.id === paneId)?.children ?? 0) > 0;
@@ -141,7 +183,6 @@ export class Controller extends SessionController {
 
   setRatio(path: LayoutPath, ratio: number): void {
     this.store.mutateActiveTab((t) => ({ ...t, layout: setRatioAt(t.layout, path, ratio) }));
-    this.store.notify();
   }
 
   async addTab(): Promise<void> {
@@ -336,12 +377,12 @@ export class Controller extends SessionController {
   }
 
   async openHomepage(): Promise<void> {
-    await this.backend.openHomepage().catch(() => {});
+    await this.backend.openHomepage().catch(ignore);
   }
 
   /** Ends a pane's session and forgets its terminal and runtime record. */
   private async releasePane(paneId: string): Promise<void> {
-    await this.killSession(paneId);
+    await this.sessions.killSession(paneId);
     this.pool.dispose(paneId);
     this.store.forgetPaneRuntime(paneId);
   }

@@ -2,22 +2,16 @@
 // the session, the input and output paths, and the heartbeat that notices ended shells and
 // follows their working directories.
 import type { Backend, SpawnOptions } from '../backend/types';
+import { baseName, errorText, fileNameOf, ignore } from '../helpers';
 import { translate } from '../i18n';
+import { Disposables, listen, type Undo } from '../lifecycle';
 import { isPane, nodeAt, paneIds, pathTo } from '../model/layout';
 import { Store } from '../store';
 import { createTerminalPool, type TerminalPool } from '../terminal-pool';
 import { applyChrome, resolveTheme, themeForSpawn } from '../theme';
-import { baseName, fileNameOf, sanitizeTitle } from './titles';
+import { sanitizeTitle } from './titles';
 
 export const HEARTBEAT_MS = 2500;
-
-const ignore = () => {};
-
-function errorText(err: unknown): string {
-  if (typeof err === 'string') return err;
-  if (err instanceof Error) return err.message;
-  return String(err);
-}
 
 /** The element a pane's terminal lives in, found by its pane id. */
 function findMount(paneId: string): HTMLElement | null {
@@ -38,8 +32,9 @@ export class SessionController {
 
   private adapter: Backend | null = null;
   private terminals: TerminalPool | null = null;
-  private heartbeat: ReturnType<typeof setInterval> | null = null;
-  private readonly subscriptions: (() => void)[] = [];
+  /** The host-event subscriptions, the colour-scheme listener, the heartbeat and the focus frames. */
+  private readonly owned = new Disposables();
+  private heartbeat: Undo | null = null;
   // Counts each pane's started sessions, so an answer about an older session is not applied to
   // a newer one that took its place meanwhile.
   private readonly sessionNumber = new Map<string, number>();
@@ -64,8 +59,8 @@ export class SessionController {
     if (!backend) throw new Error('the store has no back end');
     this.adapter = backend;
     this.terminals = createTerminalPool(backend);
-    this.subscriptions.push(await backend.onOutput((id, data) => this.pool.write(id, data)));
-    this.subscriptions.push(await backend.onExit((id) => this.onSessionExit(id)));
+    this.owned.add(await backend.onOutput((id, data) => this.pool.write(id, data)));
+    this.owned.add(await backend.onExit((id) => this.onSessionExit(id)));
 
     if (load.recovered) {
       const reason = load.recoverReason ?? '';
@@ -81,12 +76,19 @@ export class SessionController {
 
     const scheme = typeof window.matchMedia === 'function' ? window.matchMedia('(prefers-color-scheme: dark)') : null;
     if (scheme) {
-      const onChange = () => {
-        if (this.store.settings.theme === 'system') this.applyTheme();
-      };
-      scheme.addEventListener('change', onChange);
-      this.subscriptions.push(() => scheme.removeEventListener('change', onChange));
+      this.owned.add(
+        listen(scheme, 'change', () => {
+          if (this.store.settings.theme === 'system') this.applyTheme();
+        }),
+      );
     }
+  }
+
+  /** Ends the event subscriptions, the heartbeat, the terminals and the Store's timers. */
+  dispose(): void {
+    this.owned.dispose();
+    this.terminals?.disposeAll();
+    this.store.dispose();
   }
 
   applyTheme(): void {
@@ -101,9 +103,6 @@ export class SessionController {
     if (!mount) return;
     if (!this.pool.has(paneId)) {
       const settings = this.store.settings;
-      const send = (data: string) => {
-        this.backend.write(paneId, data).catch(ignore);
-      };
       this.pool.create(paneId, mount, {
         settings,
         theme: resolveTheme(settings.theme).terminal,
@@ -111,14 +110,15 @@ export class SessionController {
           const title = sanitizeTitle(raw);
           if (title) this.store.setPaneRuntime(paneId, { title, titleAuto: false });
         },
-        onData: send,
+        onData: (data) => {
+          this.backend.write(paneId, data).catch(ignore);
+        },
       });
-      this.pool.registerInput(paneId, send);
       this.pool.fitPane(paneId);
     }
     const dir = cwd || this.paneCwd(paneId) || this.layoutCwd(paneId);
     await this.ensureSession(paneId, dir ?? null);
-    if (this.store.state.focusedPaneId === paneId) requestAnimationFrame(() => this.pool.focus(paneId));
+    if (this.store.state.focusedPaneId === paneId) this.owned.frame(() => this.pool.focus(paneId));
   }
 
   async ensureSession(paneId: string, cwd: string | null): Promise<void> {
@@ -139,7 +139,7 @@ export class SessionController {
       const reply = await this.backend.spawn(options);
       if (!this.paneInConfig(paneId)) {
         // Closed while its shell was starting: nothing would ever end this session but the window.
-        await this.backend.kill(paneId).catch(() => {});
+        await this.backend.kill(paneId).catch(ignore);
         return;
       }
       this.liveSessions.add(paneId);
@@ -199,7 +199,8 @@ export class SessionController {
 
   startHeartbeat(): void {
     if (this.heartbeat !== null) return;
-    this.heartbeat = setInterval(() => void this.refreshPaneTitles(), HEARTBEAT_MS);
+    const timer = setInterval(() => void this.refreshPaneTitles(), HEARTBEAT_MS);
+    this.heartbeat = this.owned.add(() => clearInterval(timer));
   }
 
   async refreshPaneTitles(): Promise<void> {
@@ -209,20 +210,16 @@ export class SessionController {
     this.titleBusy = true;
     try {
       const infos = await this.backend.paneProcessInfo(ids);
-      let changed = false;
       for (const info of infos) {
         const runtime = this.store.state.paneRuntime.get(info.id);
         if (!runtime) continue;
         if (!info.alive && !runtime.exited) {
           this.store.setPaneRuntime(info.id, { exited: true, ready: false });
-          changed = true;
         } else if (info.cwd && info.cwd !== runtime.cwd) {
           const title = runtime.titleAuto ? (info.cwdName ?? runtime.title) : runtime.title;
           this.store.setPaneRuntime(info.id, { cwd: info.cwd, title });
-          changed = true;
         }
       }
-      if (changed) this.store.notify();
     } catch {
       // the next tick asks again
     } finally {

@@ -1,19 +1,6 @@
-// Pane and tab titles: path segments, and the cleaning of titles that programs set in a terminal.
+// Pane and tab titles: the cleaning of titles that programs set in a terminal.
 
 const MAX_TITLE_UNITS = 120;
-
-/** The last non-empty segment between slashes and backslashes, or the whole text when none. */
-export function baseName(path: string): string {
-  const parts = path.split(/[/\\]/).filter((p) => p !== '');
-  return parts.length > 0 ? parts[parts.length - 1] : path;
-}
-
-/** The part after the last slash or backslash, or the whole text when that part is empty. */
-export function fileNameOf(path: string): string {
-  const parts = path.split(/[/\\]/);
-  const last = parts[parts.length - 1];
-  return last === '' ? path : last;
-}
 
 /** The display name of a shell program, given its lower-case name without extension. */
 export function friendlyShellName(name: string): string {

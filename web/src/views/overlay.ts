@@ -4,6 +4,7 @@
 import { el } from '../el';
 import { translate } from '../i18n';
 import { icons, svgIcon } from '../icons';
+import { Disposables, listen } from '../lifecycle';
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Toast } from '../store';
 
 /** Distance kept between a menu and every window edge. */
@@ -219,25 +220,18 @@ export class OverlayLayer {
     menu.style.top = `${top}px`;
 
     // Attached once the event that opened the menu has finished, so it does not close it at once.
-    let detach: (() => void) | null = null;
-    const timer = setTimeout(() => {
-      const onPress = (e: MouseEvent) => {
-        if (!(e.target instanceof Node) || !menu.contains(e.target)) this.closeMenu();
-      };
-      const onKey = (e: KeyboardEvent) => {
-        if (e.key === 'Escape') this.closeMenu();
-      };
-      window.addEventListener('mousedown', onPress, true);
-      window.addEventListener('keydown', onKey, true);
-      detach = () => {
-        window.removeEventListener('mousedown', onPress, true);
-        window.removeEventListener('keydown', onKey, true);
-      };
-    }, 0);
-    this.menuCleanup = () => {
-      clearTimeout(timer);
-      detach?.();
+    const onPress = (e: MouseEvent) => {
+      if (!(e.target instanceof Node) || !menu.contains(e.target)) this.closeMenu();
     };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') this.closeMenu();
+    };
+    const shown = new Disposables();
+    shown.timeout(() => {
+      shown.add(listen(window, 'mousedown', onPress, true));
+      shown.add(listen(window, 'keydown', onKey, true));
+    }, 0);
+    this.menuCleanup = () => shown.dispose();
   }
 
   closeMenu(): void {

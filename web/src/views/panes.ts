@@ -1,8 +1,8 @@
 // The active tab's pane tree as nested flex boxes, with a draggable and keyboard-operable splitter
 // between the two children of every split. Each pane's chrome is kept per pane id across
 // rebuilds, so the terminal mounted in it is never recreated by a redraw.
-import { baseName } from '../controller/titles';
 import { el, retranslate } from '../el';
+import { baseName } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
 import type { LayoutNode, SplitDirection, Tab } from '../model/config';

@@ -6,6 +6,7 @@ import { el } from '../el';
 import { LOCALES, PRODUCT, translate, type MessageKey } from '../i18n';
 import { icons, svgIcon } from '../icons';
 import { shortcutList } from '../keymap';
+import { listen } from '../lifecycle';
 import type { Settings } from '../model/config';
 import { THEMES } from '../theme';
 
@@ -251,11 +252,11 @@ export class SettingsPanel {
         if (this.deferred) this.render(this.deferred);
       }, 0);
     };
-    window.addEventListener('pointerup', release, true);
-    window.addEventListener('pointercancel', release, true);
+    const stopUp = listen(window, 'pointerup', release, true);
+    const stopCancel = listen(window, 'pointercancel', release, true);
     this.stopHolding = () => {
-      window.removeEventListener('pointerup', release, true);
-      window.removeEventListener('pointercancel', release, true);
+      stopUp();
+      stopCancel();
       this.stopHolding = null;
     };
   }

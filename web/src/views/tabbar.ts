@@ -1,8 +1,8 @@
 // The title-bar row: the sidebar toggle, the active workspace's name and root, its tabs with close
 // buttons, pane counts and renaming in place, and the new-tab, split and settings buttons. It
 // reports what the user asks for and changes nothing itself.
-import { baseName } from '../controller/titles';
 import { el, retranslate } from '../el';
+import { baseName } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
 import type { LayoutNode, SplitDirection, Tab, Workspace } from '../model/config';

@@ -1,0 +1,261 @@
+#include "webview/web_window.hpp"
+
+#include "common/messages.hpp"
+#include "webview/application.hpp"
+#include "webview/policy.hpp"
+
+#include <cmath>
+
+namespace tarnwick::webview {
+namespace {
+
+/// Answers a bridge message through the reply object the web view handed over. The answer may be
+/// given on any thread: it reaches the web view on the main loop.
+class PageResponder final : public Responder {
+  public:
+    PageResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+        : answer_(std::make_unique<Answer>(reply, context)) {}
+
+    void resolve(std::string reply_json) override { send(reply_ok(reply_json)); }
+    void reject(std::string message) override { send(reply_err(message)); }
+
+  private:
+    struct Answer {
+        Answer(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
+            : reply(webkit_script_message_reply_ref(message_reply)), context(retain(js_context)) {}
+        Answer(const Answer&) = delete;
+        Answer& operator=(const Answer&) = delete;
+        ~Answer() { webkit_script_message_reply_unref(reply); }
+
+        WebKitScriptMessageReply* reply;
+        GObjectPtr<JSCContext> context;
+        std::string text;
+    };
+
+    void send(std::string text) {
+        if (!answer_) {
+            return;
+        }
+        answer_->text = std::move(text);
+        // Called at once when this is the main thread, otherwise queued to it.
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &PageResponder::deliver,
+                                   hand_over(std::move(answer_)), release_owned<Answer>);
+    }
+
+    static gboolean deliver(gpointer data) {
+        const Answer& answer = *static_cast<Answer*>(data);
+        const auto value = adopt(jsc_value_new_string(answer.context.get(), answer.text.c_str()));
+        webkit_script_message_reply_return_value(answer.reply, value.get());
+        return G_SOURCE_REMOVE;
+    }
+
+    std::unique_ptr<Answer> answer_;
+};
+
+void add_user_script(WebKitUserContentManager* content, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+} // namespace
+
+bool is_app_uri(const char* uri) {
+    if (uri == nullptr) {
+        return false;
+    }
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (parsed == nullptr) {
+        return false;
+    }
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    const bool ours = scheme != nullptr && host != nullptr && app_scheme == scheme &&
+                      app_origin.substr(app_scheme.size() + 3) == host && g_uri_get_port(parsed) == -1 &&
+                      g_uri_get_userinfo(parsed) == nullptr;
+    g_uri_unref(parsed);
+    return ours;
+}
+
+WebWindow::WebWindow(WindowOwner& owner, const AppContext& context, WebKitWebContext* web_context,
+                     const PageScripts& scripts)
+    : owner_(owner), context_(context), label_(context.generated->window.label) {
+    const WindowConfig& config = context.generated->window;
+
+    content_ = adopt(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content_.get(), std::string(bridge_channel).c_str(), nullptr);
+    g_signal_connect(content_.get(),
+                     ("script-message-with-reply-received::" + std::string(bridge_channel)).c_str(),
+                     G_CALLBACK(on_message), this);
+    add_user_script(content_.get(), scripts.bridge);
+    if (!scripts.test_script.empty()) {
+        add_user_script(content_.get(), scripts.test_script);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    // The engine's counterpart of turning the GPU off; it also lowers the memory in use.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (!scripts.test_script.empty()) {
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    }
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                              settings, "user-content-manager", content_.get(), nullptr));
+    g_object_unref(settings);
+    view_ = retain(view); // the window's container takes the floating reference
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, std::string(config.title).c_str());
+    gtk_window_set_default_size(window_, config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    if (config.center) {
+        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    }
+    if (!context.icons.empty()) {
+        GList* icons = nullptr;
+        for (const auto& icon : context.icons) {
+            icons = g_list_append(icons, icon.get());
+        }
+        gtk_window_set_icon_list(window_, icons);
+        g_list_free(icons);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+WebWindow::~WebWindow() {
+    if (!destroyed_ && window_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+}
+
+void WebWindow::show() {
+    const std::string url = std::string(app_origin) + "/" + std::string(context_.generated->window.url);
+    webkit_web_view_load_uri(view_.get(), url.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+Result<void> WebWindow::set_size(double width, double height) {
+    if (destroyed_) {
+        return make_error(messages::window_destroyed);
+    }
+    if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > 1e6 ||
+        height > 1e6) {
+        return make_error(messages::invalid_window_size);
+    }
+    // GTK sizes are in logical pixels already: the display's scale factor is applied by GDK.
+    gtk_window_resize(window_, static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    return {};
+}
+
+Result<void> WebWindow::maximize() {
+    if (destroyed_) {
+        return make_error(messages::window_destroyed);
+    }
+    gtk_window_maximize(window_);
+    return {};
+}
+
+bool WebWindow::permits(std::string_view operation) const {
+    return permitted(context_.generated->capabilities, label_,
+                     is_app_uri(webkit_web_view_get_uri(view_.get())), operation);
+}
+
+bool WebWindow::scope_admits(std::string_view operation, std::string_view value) const {
+    return webview::scope_admits(context_.generated->capabilities, label_,
+                                 is_app_uri(webkit_web_view_get_uri(view_.get())), operation, value);
+}
+
+void WebWindow::add_listener(const std::string& event) {
+    ++listeners_[event];
+}
+
+void WebWindow::remove_listener(const std::string& event) {
+    const auto found = listeners_.find(event);
+    if (found != listeners_.end() && --found->second <= 0) {
+        listeners_.erase(found);
+    }
+}
+
+void WebWindow::deliver(std::span<const QueuedEvent> events) {
+    if (destroyed_ || listeners_.empty()) {
+        return;
+    }
+    const std::string script =
+        delivery_script(events, [this](const std::string& name) { return listeners_.contains(name); });
+    if (!script.empty()) {
+        webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    auto responder = std::make_unique<PageResponder>(reply, jsc_value_get_context(value));
+    if (!jsc_value_is_string(value)) {
+        responder->reject(messages::malformed_bridge_message);
+        return TRUE;
+    }
+    const GMemPtr<char> text(jsc_value_to_string(value));
+    window.owner_.on_bridge_message(window, text.get(), std::move(responder));
+    return TRUE;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        if (is_app_uri(webkit_uri_request_get_uri(request))) {
+            return FALSE; // the default: go ahead
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision); // the application has one window
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        static_cast<WebWindow*>(self)->listeners_.clear(); // the new document has subscribed to nothing yet
+    }
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    window.owner_.on_window_event(window, WindowEvent::CloseRequested);
+    return FALSE; // go on and destroy the window
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    window.destroyed_ = true;
+    g_signal_handlers_disconnect_by_data(window.content_.get(), self);
+    g_signal_handlers_disconnect_by_data(window.view_.get(), self);
+    window.owner_.on_window_event(window, WindowEvent::Destroyed);
+}
+
+} // namespace tarnwick::webview

@@ -1,0 +1,392 @@
+// The dispatcher through the headless host (the entry point of tarnwick-host-cli): names matched
+// exactly, the web-view layer's argument errors, the reading rules of SpawnOptions, and each command.
+#include "host/app_state.hpp"
+#include "host/dispatcher.hpp"
+#include "support/eventually.hpp"
+#include "support/host_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "webview/generated_context.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+using tarnwick::testing::eventually;
+using tarnwick::testing::HostFixture;
+using tarnwick::testing::ScopedEnv;
+using tarnwick::testing::TempDir;
+using tarnwick::testing::write_program;
+
+const std::vector<std::string> command_names = {
+    "open_url",    "pane_process_info", "system_info", "config_path", "config_reset",
+    "config_save", "config_load",       "pty_count",   "pty_kill",    "pty_resize",
+    "path_exists", "pty_write",         "pty_spawn",   "list_shells", "pty_ack",
+};
+
+TEST(Dispatcher, NamesMatchExactlyOrTheWebViewAnswersCommandNotFound) {
+    HostFixture host;
+    for (const auto& name : command_names) {
+        std::string capital = name;
+        capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+        for (const auto& other : {name + " ", " " + name, capital, name.substr(0, name.size() - 1)}) {
+            EXPECT_EQ(host.call(other), json({{"err", "command " + other + " not found"}})) << other;
+        }
+    }
+    EXPECT_EQ(host.ok("pty_count"), 0); // nothing ran
+}
+
+TEST(Dispatcher, WithoutTheSharedStateOnlyTheThreeStatelessCommandsRun) {
+    // An application whose setup hook has not run: no state is registered.
+    struct Answer final : tarnwick::webview::Responder {
+        explicit Answer(std::string& text) : text_(text) {}
+        void resolve(std::string reply) override { text_ = "ok " + reply; }
+        void reject(std::string message) override { text_ = "err " + message; }
+        std::string& text_;
+    };
+    struct NoEvents final : tarnwick::webview::EventTarget {
+        tarnwick::Result<void> send(std::string_view, std::string) override { return {}; }
+    };
+    auto app = std::make_shared<tarnwick::webview::App>(tarnwick::webview::generated_context().product,
+                                                        std::make_shared<NoEvents>());
+    for (const auto& name : command_names) {
+        std::string text;
+        {
+            tarnwick::webview::Invocation call(name, json::object(), app, std::make_unique<Answer>(text));
+            EXPECT_TRUE(tarnwick::host::invoke_handler(call));
+        }
+        if (name == "open_url" || name == "path_exists") {
+            EXPECT_EQ(text, "err command " + name + " missing required key " +
+                                (name == "open_url" ? "url" : "path"));
+        } else if (name == "list_shells") {
+            EXPECT_TRUE(text.starts_with("ok [")) << text;
+        } else {
+            EXPECT_EQ(text, "err state not managed for command " + name);
+        }
+    }
+}
+
+TEST(Dispatcher, MissingAndMisshapenArgumentsGiveTheWebViewTextsAndChangeNothing) {
+    HostFixture host;
+    const auto bad = [](const std::string& key, const std::string& command, const std::string& message) {
+        return "invalid args `" + key + "` for command `" + command + "`: " + message;
+    };
+    struct Case {
+        std::string command;
+        json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"open_url", json::object(), "command open_url missing required key url"},
+        {"open_url", {{"url", nullptr}}, bad("url", "open_url", "invalid type: null, expected a string")},
+        {"path_exists",
+         {{"path", 5}},
+         bad("path", "path_exists", "invalid type: integer `5`, expected a string")},
+        {"pane_process_info", json::object(), "command pane_process_info missing required key ids"},
+        {"pane_process_info",
+         {{"ids", "p1"}},
+         bad("ids", "pane_process_info", "invalid type: string \"p1\", expected a sequence")},
+        {"pane_process_info",
+         {{"ids", {"p1", 2}}},
+         bad("ids", "pane_process_info", "invalid type: integer `2`, expected a string")},
+        {"config_save", json::object(), "command config_save missing required key config"},
+        {"pty_kill", {{"ID", "p1"}}, "command pty_kill missing required key id"},
+        {"pty_write", {{"id", "p1"}}, "command pty_write missing required key data"},
+        {"pty_write",
+         {{"id", true}, {"data", "x"}},
+         bad("id", "pty_write", "invalid type: boolean `true`, expected a string")},
+        {"pty_resize", {{"id", "p1"}, {"cols", 80}}, "command pty_resize missing required key rows"},
+        {"pty_resize",
+         {{"id", "p1"}, {"cols", "80"}, {"rows", 24}},
+         bad("cols", "pty_resize", "invalid type: string \"80\", expected u16")},
+        {"pty_resize",
+         {{"id", "p1"}, {"cols", 80}, {"rows", 65536}},
+         bad("rows", "pty_resize", "invalid value: integer `65536`, expected u16")},
+        {"pty_spawn", json::object(), "command pty_spawn missing required key options"},
+        {"pty_ack", {{"id", "p1"}}, "command pty_ack missing required key bytes"},
+        {"pty_ack",
+         {{"id", "p1"}, {"bytes", -1}},
+         bad("bytes", "pty_ack", "invalid value: integer `-1`, expected u32")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.err(c.command, c.args), c.error) << c.command << " " << c.args.dump();
+    }
+    EXPECT_EQ(host.ok("pty_count"), 0);
+    EXPECT_FALSE(std::filesystem::exists(host.config_dir().path() / "com.tarnwick.terminal"));
+}
+
+TEST(Dispatcher, SpawnOptionsThatBreakTheReadingRulesAreRefusedWithTheReadersMessage) {
+    HostFixture host;
+    const json nine =
+        json::array({"p1", "/bin/sh", json::array(), nullptr, nullptr, 80, 24, json::object(), "x"});
+    struct Case {
+        json options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {json::object(), "missing field `id`"},
+        {json::array(), "invalid length 0, expected struct SpawnOptions with 8 elements"},
+        {nine, "invalid length 9, expected fewer elements in array"},
+        {"p1", "invalid type: string \"p1\", expected struct SpawnOptions"},
+        {nullptr, "invalid type: null, expected struct SpawnOptions"},
+        {{{"id", 5}}, "invalid type: integer `5`, expected a string"},
+        {{{"id", "p1"}, {"shell", 5}}, "invalid type: integer `5`, expected a string"},
+        {{{"id", "p1"}, {"cols", 70000}}, "invalid value: integer `70000`, expected u16"},
+        {{{"id", "p1"}, {"cols", -1}}, "invalid value: integer `-1`, expected u16"},
+        {{{"id", "p1"}, {"cols", 80.5}}, "invalid type: floating point `80.5`, expected u16"},
+        {{{"id", "p1"}, {"cols", nullptr}}, "invalid type: null, expected u16"},
+        {{{"id", "p1"}, {"args", "-l"}}, "invalid type: string \"-l\", expected a sequence"},
+        {{{"id", "p1"}, {"args", nullptr}}, "invalid type: null, expected a sequence"},
+        {{{"id", "p1"}, {"args", {"-l", 1}}}, "invalid type: integer `1`, expected a string"},
+        {{{"id", "p1"}, {"env", nullptr}}, "invalid type: null, expected a map"},
+        {{{"id", "p1"}, {"env", {{"A", 1}}}}, "invalid type: integer `1`, expected a string"},
+        // Members are read in ascending key order, and the first failure wins.
+        {{{"rows", "r"}, {"id", "p1"}, {"cols", "c"}}, "invalid type: string \"c\", expected u16"},
+        {{{"rows", 24}, {"cwd", 1}}, "invalid type: integer `1`, expected a string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.err("pty_spawn", {{"options", c.options}}),
+                  "invalid args `options` for command `pty_spawn`: " + c.message)
+            << c.options.dump();
+    }
+    EXPECT_EQ(host.ok("pty_count"), 0);
+}
+
+TEST(Dispatcher, SpawnOptionsInObjectAndArrayFormTakeTheDefaults) {
+    HostFixture host;
+    struct Case {
+        std::string id;
+        json options;
+        std::string size; // what `stty size` prints: rows, then columns
+    };
+    const Case cases[] = {
+        {"obj", {{"id", "obj"}, {"shell", "/bin/sh"}, {"unknown", json::array({1})}}, "24 80"},
+        {"arr", json::array({"arr", "/bin/sh"}), "24 80"},
+        {"bare", json::array({"bare"}), "24 80"}, // the default shell
+        {"zero", {{"id", "zero"}, {"shell", "/bin/sh"}, {"cols", 0}, {"rows", 0}}, "1 1"},
+        {"wide", json::array({"wide", "/bin/sh", json::array(), nullptr, nullptr, 65535, 3, json::object()}),
+         "3 65535"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = host.ok("pty_spawn", {{"options", c.options}});
+        EXPECT_EQ(reply["id"], c.id);
+        EXPECT_TRUE(reply["pid"].is_number_unsigned()) << reply.dump();
+        EXPECT_EQ(host.ok("pty_write", {{"id", c.id}, {"data", "echo size=$(stty size).\n"}}), nullptr);
+        EXPECT_TRUE(host.wait_for_output(c.id, "size=" + c.size + ".")) << c.id << ": " << host.output(c.id);
+    }
+    EXPECT_EQ(host.ok("pty_count"), std::size(cases));
+}
+
+TEST(Dispatcher, SessionCommandsKeepTheProcessIdsAndCountEndedSessionsUntilKilled) {
+    HostFixture host;
+    const auto state = host.host().app().state<tarnwick::host::AppState>();
+    ASSERT_NE(state, nullptr);
+    const auto pid_of = [&](const std::string& id) -> std::optional<std::uint32_t> {
+        std::scoped_lock lock(state->process_ids.mutex);
+        const auto found = state->process_ids.pids.find(id);
+        return found == state->process_ids.pids.end() ? std::nullopt : std::optional(found->second);
+    };
+    const json options = {{"id", "p1"}, {"shell", "/bin/sh"}};
+    const auto first = host.ok("pty_spawn", {{"options", options}});
+    const auto second = host.ok("pty_spawn", {{"options", options}});
+    EXPECT_NE(first["pid"], second["pid"]);
+    EXPECT_EQ(pid_of("p1"), second["pid"].get<std::uint32_t>()); // the second start's child
+    EXPECT_EQ(host.ok("pty_count"), 1);
+
+    EXPECT_EQ(host.ok("pty_write", {{"id", "p1"}, {"data", "exit\n"}}), nullptr);
+    EXPECT_TRUE(host.wait_for_exit("p1"));
+    EXPECT_EQ(host.ok("pty_count"), 1); // ended by itself, still in the table
+    EXPECT_EQ(host.err("pty_write", {{"id", "nope"}, {"data", "x"}}), "面板 nope 不存在");
+    EXPECT_EQ(host.err("pty_resize", {{"id", "nope"}, {"cols", 80}, {"rows", 24}}), "面板 nope 不存在");
+
+    EXPECT_EQ(host.ok("pty_kill", {{"id", "nope"}}), nullptr);
+    EXPECT_EQ(host.ok("pty_count"), 1);
+    EXPECT_EQ(host.ok("pty_kill", {{"id", "p1"}}), nullptr);
+    EXPECT_EQ(host.ok("pty_count"), 0);
+    EXPECT_EQ(pid_of("p1"), std::nullopt);
+}
+
+TEST(Dispatcher, APasteIntoAProgramThatDoesNotReadIsAnsweredLaterAndHoldsUpNothing) {
+    HostFixture host;
+    host.ok("pty_spawn",
+            {{"options", {{"id", "stuck"}, {"shell", "/bin/sh"}, {"args", {"-c", "exec sleep 600"}}}}});
+    host.ok("pty_spawn", {{"options", {{"id", "other"}, {"shell", "/bin/sh"}}}});
+    std::string paste;
+    while (paste.size() < (1u << 20)) {
+        paste += "a pasted line that nothing reads ......................................\n";
+    }
+    const std::size_t before = host.replies().size();
+    host.host().handle(json({{"cmd", "pty_write"}, {"args", {{"id", "stuck"}, {"data", paste}}}}).dump());
+    EXPECT_EQ(host.replies().size(), before) << "answered once the terminal has taken it all";
+
+    // Meanwhile every other command is answered, and the other shell runs.
+    EXPECT_EQ(host.ok("pty_count"), 2);
+    EXPECT_EQ(host.ok("pty_write", {{"id", "other"}, {"data", "echo sum=$((40+2))\n"}}), nullptr);
+    EXPECT_TRUE(host.wait_for_output("other", "sum=42"));
+
+    // Killing the session ends the wait: the paste is answered with the write's error.
+    host.host().handle(json({{"cmd", "pty_kill"}, {"args", {{"id", "stuck"}}}}).dump());
+    ASSERT_TRUE(eventually([&] { return host.replies().size() == before + 4; }));
+    const auto replies = host.replies();
+    std::vector<json> late(replies.begin() + static_cast<std::ptrdiff_t>(before) + 2, replies.end());
+    const auto killed = std::find(late.begin(), late.end(), json({{"ok", nullptr}}));
+    ASSERT_NE(killed, late.end()) << json(late).dump();
+    late.erase(killed);
+    ASSERT_TRUE(late[0].contains("err")) << late[0].dump();
+    EXPECT_TRUE(late[0]["err"].get<std::string>().starts_with("写入 PTY 失败: ")) << late[0].dump();
+}
+
+TEST(Dispatcher, OpenUrlChecksTheSchemeAndHandsTheAddressOnUnchanged) {
+    TempDir tools;
+    std::filesystem::create_directory(tools.path() / "bin");
+    const std::string opened = tools / "opened";
+    write_program(tools / "bin/xdg-open", "#!/bin/sh\nprintf '[%s]\\n' \"$1\" >> '" + opened + "'\n");
+    ScopedEnv path("PATH", (tools / "bin") + ":" + std::getenv("PATH"));
+    HostFixture host;
+
+    const std::string accepted[] = {"HTTPS://x", " https://x", "http://",
+                                    "\u3000http://example.com/?q=\"1\""};
+    for (const auto& url : accepted) {
+        EXPECT_EQ(host.ok("open_url", {{"url", url}}), nullptr) << url;
+    }
+    for (const std::string url :
+         {"https:/", "file:///etc/passwd", "", "ftp://x", "javascript:alert(1)", "xhttp://"}) {
+        EXPECT_EQ(host.err("open_url", {{"url", url}}), "仅支持 http/https 链接: " + url) << url;
+    }
+    std::string recorded;
+    EXPECT_TRUE(eventually([&] {
+        std::ifstream file(opened);
+        std::getline(file, recorded, '\0');
+        return std::count(recorded.begin(), recorded.end(), '\n') == std::ssize(accepted);
+    })) << recorded;
+    for (const auto& url : accepted) {
+        EXPECT_NE(recorded.find("[" + url + "]\n"), std::string::npos) << url;
+    }
+}
+
+TEST(Dispatcher, OpenUrlReportsTheSystemsTextWhenTheOpenerCannotStart) {
+    TempDir empty;
+    ScopedEnv path("PATH", empty.path().string());
+    HostFixture host;
+    EXPECT_EQ(host.err("open_url", {{"url", "https://x"}}), "No such file or directory");
+}
+
+TEST(Dispatcher, PathExistsIsTrueOnlyForDirectories) {
+    TempDir dir;
+    std::ofstream(dir / "file") << "x";
+    std::filesystem::create_directory_symlink(dir.path(), dir / "link");
+    HostFixture host;
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {dir.path().string(), true}, {"  " + dir.path().string() + "\t\n", true},
+        {dir / "link", true},        {dir / "file", false},
+        {dir / "missing", false},    {"", false},
+        {" \u3000 ", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.ok("path_exists", {{"path", c.path}}), c.exists) << c.path;
+    }
+}
+
+TEST(Dispatcher, ConfigurationCommandsReadAndWriteTheFileInTheConfigurationFolder) {
+    HostFixture host;
+    const auto folder = host.config_dir().path() / "com.tarnwick.terminal";
+    const auto file = folder / "tarnwick.json";
+
+    EXPECT_EQ(host.ok("config_path"), file.string()); // answered before the file exists
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    const auto loaded = host.ok("config_load");
+    EXPECT_EQ(loaded["recovered"], false);
+    EXPECT_EQ(loaded["path"], file.string());
+    EXPECT_EQ(loaded["config"]["window"], json({{"width", 1180}, {"height", 780}, {"maximized", false}}));
+
+    json config = loaded["config"];
+    config.erase("settings");
+    EXPECT_EQ(host.err("config_save", {{"config", config}}),
+              "invalid args `config` for command `config_save`: missing field `settings`");
+    EXPECT_FALSE(std::filesystem::exists(file)); // nothing written
+
+    config = loaded["config"];
+    config["window"]["width"] = 1300;
+    EXPECT_EQ(host.ok("config_save", {{"config", config}}), file.string());
+    EXPECT_EQ(host.ok("config_load")["config"]["window"]["width"], 1300);
+
+    const auto reset = host.ok("config_reset");
+    EXPECT_EQ(reset["recovered"], false);
+    EXPECT_EQ(reset["backupPath"], nullptr);
+    EXPECT_EQ(reset["recoverReason"], nullptr);
+    EXPECT_EQ(reset["path"], file.string());
+    EXPECT_EQ(reset["config"], loaded["config"]);
+    EXPECT_EQ(host.ok("config_load")["config"], loaded["config"]); // the file holds the defaults again
+}
+
+TEST(Dispatcher, SystemInfoNamesThePlatformTheShellTheHomeTheFileAndTheVersion) {
+    TempDir home;
+    ScopedEnv home_var("HOME", home.path().string());
+    ScopedEnv shell_var("SHELL", "/bin/sh");
+    ScopedEnv path("PATH", "/usr/bin:/bin"); // no pwsh here
+    HostFixture host;
+    EXPECT_EQ(
+        host.ok("system_info"),
+        json({{"os", "linux"},
+              {"defaultShell", "/bin/sh"},
+              {"homeDir", home.path().string()},
+              {"configPath", (host.config_dir().path() / "com.tarnwick.terminal/tarnwick.json").string()},
+              {"appVersion", "0.1.0"}}));
+}
+
+TEST(Dispatcher, ListShellsFollowsTheCandidateTableAndFallsBackToTheDefaultShell) {
+    TempDir dirs;
+    for (const char* dir : {"a", "b", "empty"}) {
+        std::filesystem::create_directory(dirs / dir);
+    }
+    for (const char* program : {"a/nu", "a/bash", "a/git-bash", "b/bash"}) {
+        write_program(dirs / program, "#!/bin/sh\n");
+    }
+    struct Case {
+        std::string path;
+        std::optional<std::string> shell;
+        json shells;
+    };
+    const Case cases[] = {
+        {dirs / "a", "/bin/sh",
+         json::array({{{"name", "Git Bash"}, {"path", dirs / "a/git-bash"}},
+                      {{"name", "Nushell"}, {"path", dirs / "a/nu"}}})},
+        {dirs / "b", "/bin/sh", json::array({{{"name", "bash"}, {"path", dirs / "b/bash"}}})},
+        {(dirs / "b") + ":" + (dirs / "b"), "/bin/sh",
+         json::array({{{"name", "bash"}, {"path", dirs / "b/bash"}}})},
+        {dirs / "empty", "/opt/tools/zsh-5",
+         json::array({{{"name", "zsh-5"}, {"path", "/opt/tools/zsh-5"}}})},
+        {dirs / "empty", std::nullopt, json::array({{{"name", "sh"}, {"path", "/bin/sh"}}})},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv path("PATH", c.path);
+        ScopedEnv shell("SHELL", c.shell);
+        HostFixture host;
+        EXPECT_EQ(host.ok("list_shells"), c.shells) << c.path;
+    }
+}
+
+TEST(Dispatcher, RepliesAndEventsStayJsonWithQuotesBackslashesSeparatorsAndInvalidUtf8) {
+    HostFixture host; // every line it writes is parsed as JSON by the fixture
+    const std::string id = "q\"b\\ \u2028 \u2029 end";
+    const auto reply = host.ok("pty_spawn", {{"options", {{"id", id}, {"shell", "/bin/sh"}}}});
+    EXPECT_EQ(reply["id"], id);
+    EXPECT_EQ(host.ok("pty_write", {{"id", id}, {"data", "printf 'A\\377\\342\\200\\250Z\\n'\n"}}), nullptr);
+    EXPECT_TRUE(host.wait_for_output(id, "A\xFF\xE2\x80\xA8Z"));
+    for (const auto& line : host.lines()) {
+        EXPECT_EQ(line.find("\xE2\x80\xA8"), std::string::npos) << "raw separator in " << line;
+    }
+    EXPECT_EQ(host.ok("pty_kill", {{"id", id}}), nullptr);
+    EXPECT_TRUE(host.wait_for_exit(id));
+    EXPECT_EQ(host.err("pty_write", {{"id", id}, {"data", "x"}}), "面板 " + id + " 不存在");
+}
+
+} // namespace

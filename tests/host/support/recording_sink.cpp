@@ -1,0 +1,133 @@
+#include "support/recording_sink.hpp"
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+namespace tarnwick::pty::testing {
+
+namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(10);
+
+std::string joined_output(const std::vector<RecordedEvent>& events, const std::string& id) {
+    std::string out;
+    for (const auto& e : events) {
+        if (e.name == "pty:output" && e.id == id) {
+            out += e.data;
+        }
+    }
+    return out;
+}
+
+int exits(const std::vector<RecordedEvent>& events, const std::string& id) {
+    int count = 0;
+    for (const auto& e : events) {
+        count += e.name == "pty:exit" && e.id == id ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+std::string base64_decode(std::string_view text) {
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) {
+        return "<invalid>";
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        unsigned value = 0;
+        int pad = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            const bool last_group = i + 4 == text.size();
+            if (c == '=' && last_group && k >= 2 && (k == 3 || text[i + 3] == '=')) {
+                ++pad;
+                value <<= 6;
+                continue;
+            }
+            const auto pos = alphabet.find(c);
+            if (pos == std::string_view::npos || pad > 0) {
+                return "<invalid>";
+            }
+            value = (value << 6) | static_cast<unsigned>(pos);
+        }
+        out.push_back(static_cast<char>(value >> 16));
+        if (pad < 2) {
+            out.push_back(static_cast<char>((value >> 8) & 0xFF));
+        }
+        if (pad < 1) {
+            out.push_back(static_cast<char>(value & 0xFF));
+        }
+    }
+    return out;
+}
+
+Result<void> RecordingSink::emit(std::string_view event, std::string payload_json) {
+    // Every payload must be one compact JSON object with exactly the specified keys, in order.
+    const auto payload = nlohmann::ordered_json::parse(payload_json);
+    RecordedEvent recorded{std::string(event), payload.at("id").get<std::string>(), {}};
+    std::vector<std::string> keys;
+    for (const auto& item : payload.items()) {
+        keys.push_back(item.key());
+    }
+    if (event == "pty:output") {
+        if (keys != std::vector<std::string>{"id", "data"}) {
+            recorded.name = "<bad keys>";
+        }
+        recorded.data = base64_decode(payload.at("data").get<std::string>());
+    } else {
+        if (keys != std::vector<std::string>{"id", "code"}) {
+            recorded.name = "<bad keys>";
+        }
+        recorded.data = payload.at("code").dump();
+    }
+    if (payload.dump() != payload_json) {
+        recorded.name = "<not compact>";
+    }
+    std::scoped_lock lock(mutex_);
+    if (event == "pty:output" && fail_output_) {
+        events_.push_back({"<failed output>", recorded.id, {}});
+        changed_.notify_all();
+        return make_error("emit refused");
+    }
+    events_.push_back(std::move(recorded));
+    changed_.notify_all();
+    return {};
+}
+
+std::vector<RecordedEvent> RecordingSink::events() const {
+    std::scoped_lock lock(mutex_);
+    return events_;
+}
+
+std::string RecordingSink::output(const std::string& id) const {
+    std::scoped_lock lock(mutex_);
+    return joined_output(events_, id);
+}
+
+int RecordingSink::exit_count(const std::string& id) const {
+    std::scoped_lock lock(mutex_);
+    return exits(events_, id);
+}
+
+bool RecordingSink::wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& done) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, wait_limit, [&] { return done(events_); });
+}
+
+bool RecordingSink::wait_for_output(const std::string& id, const std::string& text) const {
+    return wait_until(
+        [&](const auto& events) { return joined_output(events, id).find(text) != std::string::npos; });
+}
+
+bool RecordingSink::wait_for_exit(const std::string& id) const {
+    return wait_until([&](const auto& events) { return exits(events, id) > 0; });
+}
+
+void RecordingSink::fail_output(bool fail) {
+    std::scoped_lock lock(mutex_);
+    fail_output_ = fail;
+}
+
+} // namespace tarnwick::pty::testing

@@ -1,0 +1,272 @@
+// One pane's xterm.js terminal: output queued and written once per animation frame (on a timer
+// while the page is hidden), the grid fitted to the pane's mount with each new size sent to the
+// host, and input passed to the pane's route. Every output byte is acknowledged to the host once
+// the terminal has parsed it (or dropped it), which is what keeps a flooding session from piling
+// up output faster than the terminal takes it in.
+import { FitAddon } from '@xterm/addon-fit';
+import { Unicode11Addon } from '@xterm/addon-unicode11';
+import { WebLinksAddon } from '@xterm/addon-web-links';
+import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
+
+import type { Backend } from './backend/types';
+import { ignore } from './helpers';
+import { Disposables, listen, type Undo } from './lifecycle';
+import type { Settings } from './model/config';
+
+/** Bytes written to one terminal per animation frame before the rest waits for the next one. */
+export const FRAME_BUDGET_BYTES = 262144;
+/**
+ * A hidden page draws no frames, so while the window is minimized or hidden the next flush waits
+ * this long on a timer instead: programs keep running and their output keeps being taken in.
+ */
+const HIDDEN_FLUSH_MS = 16;
+/** A mount narrower or lower than this is hidden or collapsed and is never measured. */
+const MIN_MOUNT_PX = 8;
+
+export type InputRoute = (data: string) => void;
+
+export interface CreateOptions {
+  settings: Settings;
+  theme: ITheme;
+  onTitle?: (title: string) => void;
+  /** Where the pane's input goes: keys typed, pastes and replayed text. */
+  onData: InputRoute;
+}
+
+/** What a terminal needs of the back end: sizes, opened links and, where it has flow control, acknowledgements. */
+export type TerminalHost = Pick<Backend, 'resize' | 'openUrl'> & Pick<Partial<Backend>, 'acknowledgeOutput'>;
+
+export function isWindowsAgent(): boolean {
+  return typeof navigator !== 'undefined' && navigator.userAgent.toLowerCase().includes('windows');
+}
+
+function terminalOptions(settings: Settings, theme: ITheme): ITerminalOptions {
+  return {
+    fontFamily: settings.fontFamily,
+    fontSize: settings.fontSize,
+    lineHeight: settings.lineHeight,
+    letterSpacing: settings.letterSpacing,
+    cursorStyle: settings.cursorStyle as ITerminalOptions['cursorStyle'],
+    cursorBlink: settings.cursorBlink,
+    cursorInactiveStyle: 'outline',
+    scrollback: settings.scrollback,
+    theme,
+    allowProposedApi: true,
+    rescaleOverlappingGlyphs: true,
+    macOptionIsMeta: true,
+    rightClickSelectsWord: false,
+    smoothScrollDuration: 0,
+    scrollOnUserInput: true,
+    convertEol: false,
+    ...(isWindowsAgent() ? { windowsPty: { backend: 'conpty' as const } } : {}),
+  };
+}
+
+function joinChunks(chunks: Uint8Array[], total: number): Uint8Array {
+  if (chunks.length === 1) return chunks[0];
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
+}
+
+/** Tells the host that `bytes` of a pane's output have been taken in, parsed or dropped. */
+export function acknowledge(host: TerminalHost, id: string, bytes: number): void {
+  if (bytes > 0) host.acknowledgeOutput?.(id, bytes).catch(ignore);
+}
+
+export class TerminalInstance {
+  readonly term: Terminal;
+  readonly input: InputRoute;
+  readonly onTitle: ((title: string) => void) | undefined;
+  private readonly fitAddon = new FitAddon();
+  /** The flush and fit timers and the page listener; ended with the terminal. */
+  private readonly owned = new Disposables();
+  private queue: Uint8Array[] = [];
+  private queued = 0;
+  /** Bytes written to the terminal whose parsing has not been acknowledged yet. */
+  private parsing = 0;
+  /** Cancels the flush scheduled for this terminal; null while none is. */
+  private cancelFlush: Undo | null = null;
+  private cancelFit: Undo | null = null;
+  /** The grid last sent to the host; −1 makes the next fit send whatever grid it finds. */
+  private lastCols: number;
+  private lastRows: number;
+  /** The pane's resize requests, run one after another; those still waiting when it is destroyed are dropped. */
+  private resizes: Promise<void> = Promise.resolve();
+  private disposed = false;
+
+  /** Makes the terminal and opens it in `mount`; the caller fits it once it is in place. */
+  constructor(
+    readonly id: string,
+    readonly mount: HTMLElement,
+    options: CreateOptions,
+    private readonly host: TerminalHost,
+  ) {
+    this.input = options.onData;
+    this.onTitle = options.onTitle;
+    const term = new Terminal(terminalOptions(options.settings, options.theme));
+    this.term = term;
+    term.loadAddon(this.fitAddon);
+    term.loadAddon(new Unicode11Addon());
+    term.loadAddon(
+      new WebLinksAddon((_event, uri) => {
+        host.openUrl(uri).catch(ignore);
+      }),
+    );
+    term.unicode.activeVersion = '11';
+    term.open(mount);
+    this.lastCols = term.cols;
+    this.lastRows = term.rows;
+
+    term.onTitleChange((title) => {
+      if (!this.disposed && title) this.onTitle?.(title);
+    });
+    term.onData((data) => {
+      if (!this.disposed) this.input(data);
+    });
+    if (!options.settings.altScreenWheel) {
+      // Full-screen programs get no wheel at all: neither cursor keys nor mouse reports.
+      term.attachCustomWheelEventHandler(() => term.buffer.active.type !== 'alternate');
+    }
+    // A frame asked for before the page was hidden would not come until it is shown again.
+    this.owned.add(listen(document, 'visibilitychange', () => this.rescheduleFlush()));
+  }
+
+  /** Queues output for the next flush. */
+  write(data: Uint8Array): void {
+    if (data.length === 0) return;
+    this.queue.push(data);
+    this.queued += data.length;
+    if (this.cancelFlush === null) this.scheduleFlush();
+  }
+
+  /**
+   * One frame's write: whole arrays from the front of the queue until the frame budget is reached
+   * or passed (an array larger than the budget goes whole), joined into one write.
+   */
+  private flush(): void {
+    this.cancelFlush = null;
+    if (this.disposed) return;
+    const taken: Uint8Array[] = [];
+    let budget = FRAME_BUDGET_BYTES;
+    let total = 0;
+    while (this.queue.length > 0 && budget > 0) {
+      const chunk = this.queue.shift() as Uint8Array;
+      taken.push(chunk);
+      budget -= chunk.length;
+      total += chunk.length;
+    }
+    this.queued -= total;
+    if (taken.length > 0) {
+      this.parsing += total;
+      this.term.write(joinChunks(taken, total), () => {
+        if (this.disposed) return; // acknowledged when it was destroyed
+        this.parsing -= total;
+        acknowledge(this.host, this.id, total);
+      });
+    }
+    if (this.queue.length > 0) this.scheduleFlush();
+  }
+
+  private scheduleFlush(): void {
+    this.cancelFlush = document.hidden
+      ? this.owned.timeout(() => this.flush(), HIDDEN_FLUSH_MS)
+      : this.owned.frame(() => this.flush());
+  }
+
+  private rescheduleFlush(): void {
+    if (this.cancelFlush === null) return;
+    this.cancelFlush();
+    this.scheduleFlush();
+  }
+
+  /** Fits the grid to the mount and sends the size to the host when the grid changed. */
+  fit(): void {
+    if (this.disposed) return;
+    if (this.mount.clientWidth < MIN_MOUNT_PX || this.mount.clientHeight < MIN_MOUNT_PX) return;
+    let proposed: { cols: number; rows: number } | undefined;
+    try {
+      proposed = this.fitAddon.proposeDimensions();
+    } catch {
+      return;
+    }
+    if (!proposed || !Number.isFinite(proposed.cols) || !Number.isFinite(proposed.rows)) return;
+    const cols = Math.max(2, Math.floor(proposed.cols));
+    const rows = Math.max(1, Math.floor(proposed.rows));
+    if (cols === this.lastCols && rows === this.lastRows) return;
+    this.lastCols = cols;
+    this.lastRows = rows;
+    try {
+      this.fitAddon.fit();
+    } catch {
+      // the terminal keeps its old grid; the host still learns the size the pane has room for
+    }
+    this.sendSize(cols, rows);
+  }
+
+  /** Fits and sends the size even when the grid has not changed. */
+  refit(): void {
+    this.lastCols = -1;
+    this.lastRows = -1;
+    this.fit();
+  }
+
+  /** Fits once `delayMs` have passed without a newer request. */
+  scheduleFit(delayMs: number): void {
+    this.cancelFit?.();
+    this.cancelFit = this.owned.timeout(() => {
+      this.cancelFit = null;
+      this.fit();
+    }, delayMs);
+  }
+
+  private sendSize(cols: number, rows: number): void {
+    this.resizes = this.resizes
+      .then(() => (this.disposed ? undefined : this.host.resize(this.id, cols, rows)))
+      .then(ignore, ignore);
+  }
+
+  /** Takes changed settings and colours, then refits; the scrollback and the wheel stay as created. */
+  applySettings(settings: Settings, theme: ITheme): void {
+    const { term } = this;
+    const recolour = JSON.stringify(term.options.theme ?? {}) !== JSON.stringify(theme);
+    term.options.fontFamily = settings.fontFamily;
+    term.options.fontSize = settings.fontSize;
+    term.options.lineHeight = settings.lineHeight;
+    term.options.letterSpacing = settings.letterSpacing;
+    term.options.cursorStyle = settings.cursorStyle as ITerminalOptions['cursorStyle'];
+    term.options.cursorBlink = settings.cursorBlink;
+    if (recolour) {
+      term.options.theme = theme;
+      try {
+        term.clearTextureAtlas();
+        term.refresh(0, term.rows - 1);
+      } catch {
+        // the next output redraws what this could not
+      }
+    }
+    this.refit();
+  }
+
+  /** Destroys the terminal; output still queued or unparsed counts as taken in. */
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.owned.dispose();
+    this.cancelFlush = null;
+    this.cancelFit = null;
+    acknowledge(this.host, this.id, this.queued + this.parsing);
+    this.queue = [];
+    this.queued = 0;
+    this.parsing = 0;
+    try {
+      this.term.dispose();
+    } catch {
+      // a half-torn-down terminal is forgotten all the same
+    }
+  }
+}
