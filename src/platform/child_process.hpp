@@ -1,12 +1,12 @@
 #pragma once
 // Starting a program in a terminal: what to start, the terminal's spawning side that starts it,
 // and the started child, which can be killed and waited for. The child is owned by a move-only
-// handle.
+// object of this layer.
 
 #include "common/result.hpp"
-#include "platform/unique_fd.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,8 +24,8 @@ struct PtyCommand {
     std::vector<std::string> args;
     /// The child's working directory; empty keeps the host's current directory.
     std::string cwd;
-    /// Set in this order over the host's own environment; a later setting of a name replaces an
-    /// earlier one.
+    /// Set in this order over the base environment (`process_environment`); a later setting of a
+    /// name replaces an earlier one, names matched as the system matches them.
     std::vector<std::pair<std::string, std::string>> env;
 };
 
@@ -34,41 +34,52 @@ struct PtyCommand {
 /// behind as a zombie.
 class PtyChild {
   public:
-    PtyChild(PtyChild&& other) noexcept;
-    PtyChild& operator=(PtyChild&& other) noexcept;
+    PtyChild(PtyChild&&) noexcept = default;
+    PtyChild& operator=(PtyChild&&) noexcept = default;
     PtyChild(const PtyChild&) = delete;
     PtyChild& operator=(const PtyChild&) = delete;
-    ~PtyChild();
+    ~PtyChild() = default;
 
     std::optional<std::uint32_t> process_id() const;
     /// Ends the process at once. A child already waited for is left alone (its id may be reused).
     Result<void> kill();
-    /// Blocks until the process has ended, without a time limit. Gives its exit code, or 128 plus
-    /// the signal's number when a signal ended it.
+    /// Blocks until the process has ended, without a time limit. Gives its exit code; on POSIX
+    /// systems 128 plus the signal's number when a signal ended it.
     Result<int> wait();
 
   private:
     friend class PtySlave;
-    explicit PtyChild(int pid) : pid_(pid) {}
-    void release();
+    // The system's handle of the process and its exit code once waited for, defined by each
+    // system's implementation; held by a pointer that needs no complete type here, and never
+    // shared, since the child cannot be copied.
+    struct Handle;
+    explicit PtyChild(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    int pid_ = -1;
-    std::optional<int> exit_code_;
+    std::shared_ptr<Handle> handle_;
 };
 
-/// The spawning side of a terminal: the child's controlling terminal.
+/// The spawning side of a terminal: what the child is attached to.
 class PtySlave {
   public:
-    /// Starts `command` with this terminal as its controlling terminal and its standard input,
-    /// output and error. A program that cannot be started (not found, not executable, a missing
-    /// working directory) is an error naming the command line and the directory.
+    PtySlave(PtySlave&&) noexcept = default;
+    PtySlave& operator=(PtySlave&&) noexcept = default;
+    PtySlave(const PtySlave&) = delete;
+    PtySlave& operator=(const PtySlave&) = delete;
+    ~PtySlave() = default;
+
+    /// Starts `command` attached to this terminal: its controlling terminal and its standard
+    /// input, output and error (on Windows the pseudo-console's). A program that cannot be
+    /// started (not found, not executable, a missing working directory) is an error naming the
+    /// command line and the directory.
     Result<PtyChild> spawn(const PtyCommand& command);
 
   private:
     friend Result<PtyPair> open_pty(PtySize size);
-    explicit PtySlave(UniqueFd fd) : fd_(std::move(fd)) {}
+    // The system's handle of the terminal's spawning side (see PtyChild).
+    struct Handle;
+    explicit PtySlave(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    UniqueFd fd_;
+    std::shared_ptr<Handle> handle_;
 };
 
 } // namespace tarnwick::platform

@@ -118,32 +118,27 @@ Result<void> check_encodable(const PtyCommand& command) {
 
 // ---- PtyChild ----
 
-PtyChild::PtyChild(PtyChild&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
+/// The child's process id and, once it has been waited for, its exit code. A child released
+/// without having been waited for is reaped in the background.
+struct PtyChild::Handle {
+    explicit Handle(pid_t child) : pid(child) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle();
 
-PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
-    if (this != &other) {
-        release();
-        pid_ = std::exchange(other.pid_, -1);
-        exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-    }
-    return *this;
-}
+    pid_t pid;
+    std::optional<int> exit_code;
+};
 
-PtyChild::~PtyChild() {
-    release();
-}
-
-void PtyChild::release() {
-    if (pid_ <= 0 || exit_code_) {
+PtyChild::Handle::~Handle() {
+    if (exit_code) {
         return;
     }
-    const int pid = std::exchange(pid_, -1);
     if (::waitpid(pid, nullptr, WNOHANG) != 0) {
         return; // ended already (now reaped), or not ours to wait for
     }
     try {
-        std::thread([pid] {
+        std::thread([pid = pid] {
             set_current_thread_name("pty-reap");
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -154,37 +149,37 @@ void PtyChild::release() {
 }
 
 std::optional<std::uint32_t> PtyChild::process_id() const {
-    if (pid_ <= 0) {
+    if (!handle_) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(pid_);
+    return static_cast<std::uint32_t>(handle_->pid);
 }
 
 Result<void> PtyChild::kill() {
-    if (pid_ <= 0 || exit_code_) {
+    if (!handle_ || handle_->exit_code) {
         return {};
     }
-    if (::kill(pid_, SIGKILL) != 0) {
+    if (::kill(handle_->pid, SIGKILL) != 0) {
         return last_error();
     }
     return {};
 }
 
 Result<int> PtyChild::wait() {
-    if (exit_code_) {
-        return *exit_code_;
-    }
-    if (pid_ <= 0) {
+    if (!handle_) {
         return make_error(system_message(ECHILD));
     }
+    if (handle_->exit_code) {
+        return *handle_->exit_code;
+    }
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
+    while (::waitpid(handle_->pid, &status, 0) < 0) {
         if (errno != EINTR) {
             return last_error();
         }
     }
-    exit_code_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-    return *exit_code_;
+    handle_->exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return *handle_->exit_code;
 }
 
 // ---- PtySlave ----
@@ -234,7 +229,10 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         return make_error(std::move(moved).error());
     }
 
-    const int slave = fd_.get();
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    const int slave = handle_->fd.get();
     const int status_fd = status_write.get();
     const char* const cwd = command.cwd.empty() ? nullptr : command.cwd.c_str();
     const pid_t pid = ::fork();
@@ -278,7 +276,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         }
         return failure(child_error);
     }
-    return PtyChild(pid);
+    return PtyChild(std::make_shared<PtyChild::Handle>(pid));
 }
 
 } // namespace tarnwick::platform

@@ -2,7 +2,7 @@
 
 #include "common/messages.hpp"
 #include "platform/posix/errors.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/posix/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstdlib>
