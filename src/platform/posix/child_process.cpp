@@ -3,6 +3,7 @@
 #include "common/messages.hpp"
 #include "platform/env.hpp"
 #include "platform/path_search.hpp"
+#include "platform/portable/command_check.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/errors.hpp"
 #include "platform/thread_name.hpp"
@@ -88,32 +89,6 @@ std::string_view env_value(const std::vector<std::string>& entries, std::string_
     return {};
 }
 
-/// Texts that cannot be handed to the system as they are: a zero byte would cut them short, and
-/// a name with "=" would set a different variable.
-Result<void> check_encodable(const PtyCommand& command) {
-    const auto has_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
-    const auto refuse = [](std::string_view text) {
-        return make_error(messages::argument_not_encodable(text));
-    };
-    if (has_nul(command.program) || has_nul(command.cwd)) {
-        return refuse(has_nul(command.program) ? command.program : command.cwd);
-    }
-    for (const auto& arg : command.args) {
-        if (has_nul(arg)) {
-            return refuse(arg);
-        }
-    }
-    for (const auto& [name, value] : command.env) {
-        if (name.empty() || name.find('=') != std::string::npos || has_nul(name)) {
-            return make_error(messages::variable_name_invalid(name));
-        }
-        if (has_nul(value)) {
-            return refuse(value);
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 // ---- PtyChild ----
@@ -185,7 +160,7 @@ Result<int> PtyChild::wait() {
 // ---- PtySlave ----
 
 Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
-    if (auto checked = check_encodable(command); !checked) {
+    if (auto checked = portable::check_encodable(command); !checked) {
         return make_error(std::move(checked).error());
     }
     const auto failure = [&](int error) {

@@ -27,7 +27,8 @@ bool is_valid_utf16(std::wstring_view units) {
 std::wstring expand(const std::wstring& text) {
     std::wstring out(text.size() + 64, L'\0');
     for (;;) {
-        const DWORD needed = ::ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+        const DWORD needed =
+            ::ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
         if (needed == 0) {
             return text;
         }
@@ -53,7 +54,8 @@ std::vector<StoredVariable> stored_variables(HKEY root, const wchar_t* key) {
     if (::RegOpenKeyExW(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return variables;
     }
-    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&::RegCloseKey)> guard(opened, &::RegCloseKey);
+    const std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&::RegCloseKey)> guard(opened,
+                                                                                       &::RegCloseKey);
     DWORD name_room = 0;
     DWORD value_room = 0;
     if (::RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name_room,
@@ -78,7 +80,8 @@ std::vector<StoredVariable> stored_variables(HKEY root, const wchar_t* key) {
         while (!text.empty() && text.back() == L'\0') {
             text.pop_back();
         }
-        variables.push_back({std::wstring(name.data(), name_length), type == REG_EXPAND_SZ ? expand(text) : text});
+        variables.push_back(
+            {std::wstring(name.data(), name_length), type == REG_EXPAND_SZ ? expand(text) : text});
     }
     return variables;
 }
@@ -93,7 +96,8 @@ std::optional<std::string> env_var(std::string_view name) {
     std::wstring value(256, L'\0');
     for (;;) {
         ::SetLastError(ERROR_SUCCESS);
-        const DWORD length = ::GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length =
+            ::GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
             return std::nullopt;
         }

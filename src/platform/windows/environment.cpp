@@ -20,8 +20,9 @@ bool same_variable_name(std::string_view a, std::string_view b) {
 
 void set_variable(std::vector<std::string>& entries, std::string_view name, std::string_view value) {
     std::string entry = std::string(name) + "=" + std::string(value);
-    const auto found = std::ranges::find_if(
-        entries, [&](const std::string& existing) { return same_variable_name(variable_name(existing), name); });
+    const auto found = std::ranges::find_if(entries, [&](const std::string& existing) {
+        return same_variable_name(variable_name(existing), name);
+    });
     if (found != entries.end()) {
         *found = std::move(entry);
     } else {

@@ -1,34 +1,9 @@
 #include "platform/open_url.hpp"
 
+#include "platform/windows/command_line.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace tarnwick::platform {
-namespace {
-
-/// `argument` as one argument of a command line, quoted by the rules programs use to split
-/// their command line, and only when it needs quotes.
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes are literal unless a quote follows them.
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
-
-} // namespace
 
 Result<void> open_in_default_program(std::string_view url) {
     // The system's own rundll32, from the system folder rather than wherever a search would find a
@@ -40,7 +15,8 @@ Result<void> open_in_default_program(std::string_view url) {
     }
     program.resize(length);
     program += L"\\rundll32.exe";
-    std::wstring command_line = L"rundll32 url.dll,FileProtocolHandler " + quoted(win32::wide(url));
+    std::wstring command_line =
+        L"rundll32 url.dll,FileProtocolHandler " + win32::quoted_argument(win32::wide(url));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -18,8 +18,8 @@ constexpr std::size_t longest_directory_bytes = 32768;
 /// Reads exactly `size` bytes at `address` of the process.
 bool read_exactly(HANDLE process, std::uint64_t address, void* into, std::size_t size) {
     SIZE_T got = 0;
-    return ::ReadProcessMemory(process, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), into,
-                               size, &got) &&
+    return ::ReadProcessMemory(process, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)),
+                               into, size, &got) &&
            got == size;
 }
 
@@ -31,7 +31,8 @@ std::uint64_t read_address(HANDLE process, std::uint64_t address) {
 } // namespace
 
 bool process_alive(std::uint32_t pid) {
-    const win32::UniqueHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    const win32::UniqueHandle process(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     DWORD code = 0;
     // The exit code is the only test: a process that ended with 259 counts as running.
     return process && ::GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
@@ -43,14 +44,16 @@ std::optional<std::string> process_cwd(std::uint32_t pid) {
         return std::nullopt;
     }
     PROCESS_BASIC_INFORMATION basic{};
-    if (::NtQueryInformationProcess(process.get(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) {
+    if (::NtQueryInformationProcess(process.get(), ProcessBasicInformation, &basic, sizeof basic, nullptr) !=
+        0) {
         return std::nullopt;
     }
     const auto environment_block = reinterpret_cast<std::uintptr_t>(basic.PebBaseAddress);
     if (environment_block == 0) {
         return std::nullopt;
     }
-    const std::uint64_t parameters = read_address(process.get(), environment_block + parameters_in_environment_block);
+    const std::uint64_t parameters =
+        read_address(process.get(), environment_block + parameters_in_environment_block);
     if (parameters == 0) {
         return std::nullopt;
     }
@@ -85,9 +88,11 @@ std::vector<ProcessEntry> running_processes() {
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
         const std::wstring_view name(entry.szExeFile, ::wcsnlen(entry.szExeFile, MAX_PATH));
-        processes.push_back(ProcessEntry{entry.th32ProcessID, entry.th32ParentProcessID, win32::narrow(name)});
+        processes.push_back(
+            ProcessEntry{entry.th32ProcessID, entry.th32ParentProcessID, win32::narrow(name)});
     }
     return processes;
 }

@@ -27,7 +27,8 @@ std::optional<std::vector<std::uint8_t>> bitmap_bytes(HBITMAP bitmap, LONG width
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     HDC screen = ::GetDC(nullptr);
-    const int rows = ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), bytes.data(), &info, DIB_RGB_COLORS);
+    const int rows =
+        ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), bytes.data(), &info, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
     if (rows != height) {
         return std::nullopt;
@@ -66,7 +67,8 @@ std::optional<RgbaImage> rgba_from_icon(HICON icon) {
     if (!has_alpha) {
         const auto cover = mask ? bitmap_bytes(mask.get(), shape.bmWidth, shape.bmHeight) : std::nullopt;
         for (std::size_t at = 0; at < pixels.size(); at += 4) {
-            const bool clear = !cover || ((*cover)[at] == 0 && (*cover)[at + 1] == 0 && (*cover)[at + 2] == 0);
+            const bool clear =
+                !cover || ((*cover)[at] == 0 && (*cover)[at + 1] == 0 && (*cover)[at + 2] == 0);
             pixels[at + 3] = clear ? 255 : 0;
         }
     }
@@ -82,8 +84,9 @@ std::optional<RgbaImage> default_window_icon() {
         width = 32;
         height = 32;
     }
-    HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(win32::default_icon_resource),
-                                                 IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+    HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                 MAKEINTRESOURCEW(win32::default_icon_resource), IMAGE_ICON,
+                                                 width, height, LR_DEFAULTCOLOR));
     if (icon == nullptr) {
         return std::nullopt;
     }
