@@ -1,3 +1,4 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
 // Front-end unit tests live in tests/web/ beside the host's tests; pure modules run under Node,
@@ -9,6 +10,8 @@ export default defineConfig({
     __TARNWICK_PUBLISHER__: JSON.stringify('tarnwick.example'),
   },
   server: { fs: { allow: ['..'] } },
+  // Tests that drive the real terminal component import it by name, as the page does.
+  resolve: { alias: { '@xterm/xterm': fileURLToPath(new URL('./node_modules/@xterm/xterm', import.meta.url)) } },
   test: {
     root: '..',
     include: ['tests/web/**/*.test.ts'],

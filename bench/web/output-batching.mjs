@@ -2,13 +2,8 @@
 // whole chunks per animation frame) against writing every chunk to xterm.js as it arrives, in
 // headless Chromium with the real DOM renderer. Prints both times and, last, the ratio.
 //   node bench/web/output-batching.mjs [megabytes=8] [rounds=3]
-import http from 'node:http';
-import path from 'node:path';
-
 import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
-import { requireWeb, webDir } from '../../tests/e2e/lib/paths.mjs';
-
-const { build } = requireWeb('esbuild');
+import { serveBundle } from '../../tests/e2e/lib/bundle.mjs';
 
 const megabytes = Number(process.argv[2] ?? 8);
 const rounds = Number(process.argv[3] ?? 3);
@@ -65,23 +60,11 @@ window.direct = (total) =>
     term.write(END);
   });
 `;
-const bundle = await build({
-  stdin: { contents: entry, resolveDir: webDir, loader: 'ts' },
-  bundle: true,
-  format: 'esm',
-  write: false,
-  define: { __TARNWICK_HOMEPAGE__: '""', __TARNWICK_VERSION__: '""', __TARNWICK_PUBLISHER__: '""' },
-  logLevel: 'warning',
-});
-const css = await build({ entryPoints: [path.join(webDir, 'node_modules/@xterm/xterm/css/xterm.css')], bundle: true, write: false });
-const html = `<!doctype html><meta charset="utf-8"><style>${css.outputFiles[0].text}</style><script type="module">${bundle.outputFiles[0].text}</script>`;
-
-const server = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(html));
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const server = await serveBundle(entry);
 const browser = await launchBrowser();
 try {
   const page = await browser.context.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(server.url);
   await page.waitForFunction(() => typeof window.viaPool === 'function');
   const total = megabytes * 1024 * 1024;
   const best = { pool: Infinity, direct: Infinity };
@@ -95,5 +78,5 @@ try {
   console.log(`batching ratio: ${(best.pool / best.direct).toFixed(2)}`);
 } finally {
   await browser.close();
-  server.close();
+  await server.close();
 }

@@ -3,7 +3,9 @@
 // frame after the pane's terminal has parsed it (painted). The pane runs `cat` on a raw terminal,
 // as build/bench/keystroke_echo does; that program's raw write-read loop on a pseudo-terminal,
 // run here in the same run, is the baseline. Prints medians and 99th percentiles and, last, the
-// ratio of the means (event in the page / raw loop). The page's clock counts whole milliseconds,
+// ratio of the means (event in the page / raw loop). Each key is typed at a random moment (a pause
+// of 1 to 50 ms after the previous echo was painted), so keys fall anywhere between two frames, as
+// a person's do, rather than just after one. The page's clock counts whole milliseconds,
 // so its medians and percentiles are whole milliseconds too; its mean over many keys is finer.
 //   node bench/window/echo.mjs [keys=500]
 import { execFile } from 'node:child_process';
@@ -28,6 +30,11 @@ window.addEventListener('load', async () => { try {
   await window.__tarnwickBridge.listen('pty:output', (e) => { if (e.payload.id === id && arrived) arrived(performance.now()); });
   const event = [];
   const painted = [];
+  let seed = 17;
+  const pause = () => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return 1 + ((seed >>> 16) % 50);
+  };
   let eventTotal = 0;
   for (let i = 0; i < ${keys}; i++) {
     const key = String.fromCharCode(97 + (i % 26));
@@ -41,7 +48,7 @@ window.addEventListener('load', async () => { try {
     arrived = null;
     painted.push((await shown) - start);
     if (i % 60 === 59) backend.write(id, '\\r\\n');
-    await probe.sleep(5);
+    await probe.sleep(pause());
   }
   report({ step: 'echo', event, painted, eventMean: eventTotal / ${keys} });
 } catch (error) { report({ step: 'echo', error: String(error) }); } });

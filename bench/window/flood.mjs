@@ -2,8 +2,9 @@
 // panes for 30 s, each pane with the default scrollback of 100000 lines unless told otherwise (the
 // scenario of tests/e2e/lib/flood.mjs). Prints the memory of the host and its web-view processes over each
 // phase (the peak of each half: no growth in the second means it is bounded), how long another
-// pane took to answer a typed command during the flood, and each typed Ctrl+C's time to the prompt
-// painted again. Last, the ratio of the Ctrl+C during the eight-pane flood to the one into a quiet
+// pane took to echo each key of a command typed into it during the yes flood (each key sent alone,
+// timed from the key sent to its echo painted) and to answer the command, and each typed Ctrl+C's
+// time from the key sent to the prompt painted again. Last, the ratio of the Ctrl+C during the eight-pane flood to the one into a quiet
 // pane measured first in the same run.
 //   node bench/window/flood.mjs [yes seconds=60] [base64 seconds=30] [scrollback=100000]
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -18,7 +19,7 @@ const scrollback = Number(process.argv[4] ?? 100000);
 const cwd = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-flood-'));
 let result;
 try {
-  result = await runFlood({ yesSeconds, base64Seconds, scrollback, cwd, log: (text) => console.log(text) });
+  result = await runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys: Infinity, cwd, log: (text) => console.log(text) });
 } finally {
   await rm(cwd, { recursive: true, force: true });
 }
@@ -27,6 +28,8 @@ for (const [phase, samples] of Object.entries(result.samples)) {
   const peakPss = Math.max(...samples.map((s) => s.pss));
   console.log(`${phase} (scrollback ${scrollback}): resident peak ${first.toFixed(0)} MiB in the first half, ${second.toFixed(0)} MiB in the second (Pss peak ${peakPss.toFixed(0)} MiB), ${samples.length} samples`);
 }
+const sorted = [...result.echoMs].sort((a, b) => a - b);
+console.log(`echo of a key typed into another pane during the yes flood: median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms, slowest ${sorted[sorted.length - 1].toFixed(0)} ms (${sorted.length} keys)`);
 console.log(`another pane answered a typed command during the yes flood in ${result.usableMs} ms`);
 const { quiet, yes, base64 } = result.interruptMs;
 console.log(`Ctrl+C to prompt painted: quiet pane ${quiet.toFixed(0)} ms, yes flood ${yes.toFixed(0)} ms, eight-pane base64 flood ${base64.toFixed(0)} ms`);

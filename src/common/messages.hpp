@@ -164,6 +164,17 @@ inline constexpr const char* clipboard_without_text = "the clipboard holds no te
 inline constexpr const char* window_destroyed = "the window has been destroyed";
 inline constexpr const char* invalid_window_size = "invalid window size";
 inline constexpr const char* no_window = "there is no window";
+/// Why a window's page process ended, and what became of the page: written to standard error.
+inline constexpr const char* page_process_crashed = "crashed";
+inline constexpr const char* page_process_out_of_memory = "exceeded its memory limit";
+inline constexpr const char* page_process_ended = "was ended";
+inline std::string page_reloaded(std::string_view reason) {
+    return "the page's web process " + std::string(reason) + ": loading the page again";
+}
+inline std::string page_given_up(std::string_view reason, int times, long long seconds) {
+    return "the page's web process " + std::string(reason) + " (it has ended " + std::to_string(times) +
+           " times within " + std::to_string(seconds) + " s): giving up";
+}
 
 // ---- The platform: the inner reasons of the session and configuration errors above ----
 
@@ -194,6 +205,11 @@ inline std::string console_not_resized(std::uint16_t cols, std::uint16_t rows, s
 inline constexpr const char* writer_taken_twice = "cannot take writer more than once";
 inline constexpr const char* terminal_closed = "the terminal has been closed";
 inline constexpr const char* no_config_home = "neither XDG_CONFIG_HOME nor HOME names a folder";
+/// A FIFO, a device or a socket where a file is read or written.
+inline constexpr const char* not_a_regular_file = "not a regular file";
+inline std::string file_too_large(std::size_t max_size) {
+    return "file too large: more than " + std::to_string(max_size) + " bytes";
+}
 
 // ---- Start-up: written to standard error, then the process stops ----
 

@@ -26,11 +26,19 @@ Result<void> setup_hook(webview::App& app) {
 }
 
 void on_window_event(webview::App& app, webview::Window&, webview::WindowEvent event) {
-    if (event != webview::WindowEvent::Destroyed) {
+    if (event != webview::WindowEvent::Destroyed && event != webview::WindowEvent::PageTerminated) {
         return;
     }
-    if (const auto state = app.state<AppState>()) {
-        pty::kill_all_sessions(state->sessions);
+    const auto state = app.state<AppState>();
+    if (!state) {
+        return;
+    }
+    pty::kill_all_sessions(state->sessions);
+    if (event == webview::WindowEvent::PageTerminated) {
+        // As if the lost page had ended each of its sessions itself: the page loaded next starts
+        // its own, and no stale process id can answer for one of its panes.
+        std::scoped_lock lock(state->process_ids.mutex);
+        state->process_ids.pids.clear();
     }
 }
 

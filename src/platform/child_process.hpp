@@ -1,13 +1,14 @@
 #pragma once
 // Starting a program in a terminal: what to start, the terminal's spawning side that starts it,
 // and the started child, which can be killed and waited for. The child is owned by a move-only
-// object of this layer.
+// object of this layer. Hanging up a terminal ends everything that runs on it.
 
 #include "common/result.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ class PtyChild {
 
   private:
     friend class PtySlave;
+    friend void hang_up(std::span<PtyChild* const> children);
     // The system's handle of the process and its exit code once waited for, defined by each
     // system's implementation; held by a pointer that needs no complete type here, and never
     // shared, since the child cannot be copied.
@@ -57,6 +59,15 @@ class PtyChild {
 
     std::shared_ptr<Handle> handle_;
 };
+
+/// Ends everything that runs on the terminals of `children`, as closing those terminals would:
+/// each child and every other process of its session, and every process that left the session
+/// but still has the terminal as its input, output or error, is sent the hang-up signal and given
+/// a short grace (shared by all of them) to end; what is left is killed. Call it while the
+/// terminals are still open. The children still have to be waited for; a child already waited
+/// for is skipped. On Windows, where closing the pseudo-console ends what runs on it, each child
+/// is ended and waited for.
+void hang_up(std::span<PtyChild* const> children);
 
 /// The spawning side of a terminal: what the child is attached to.
 class PtySlave {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::platform {
@@ -15,8 +16,10 @@ namespace tarnwick::platform {
 bool process_alive(std::uint32_t pid);
 
 /// The process's current directory as the system gives it, or nothing when it cannot be read: the
-/// process has ended or belongs to another user. On Linux the link's bytes (not necessarily UTF-8);
-/// on Windows the text of the process's parameters, with the trailing separator the system keeps.
+/// process has ended or belongs to another user. On Linux the link's bytes (not necessarily UTF-8),
+/// and a directory that has been removed is given by the path it had, without any mark the system
+/// adds for that; on Windows the text of the process's parameters, with the trailing separator the
+/// system keeps.
 std::optional<std::string> process_cwd(std::uint32_t pid);
 
 /// One running process.
@@ -29,5 +32,10 @@ struct ProcessEntry {
 /// Every running process of the system, from one scan; processes that have ended are left out.
 /// Empty when the list cannot be read.
 std::vector<ProcessEntry> running_processes();
+
+/// Whether a process of this name (as `ProcessEntry::name` holds it) runs the program file
+/// `file_name`, an ASCII name written as on Windows ("timeout.exe"); letters match in either case.
+/// Where programs carry no ".exe" ending, "timeout" runs "timeout.exe" as well.
+bool runs_program_file(std::string_view process_name, std::string_view file_name);
 
 } // namespace tarnwick::platform

@@ -58,25 +58,35 @@ void kill_session(SessionTable& table, std::string_view id) {
         return;
     }
     auto node = table.sessions.extract(it);
-    Session& session = node.mapped();
-    // Failures of either are of no use to the caller: the session goes all the same.
-    [[maybe_unused]] const auto killed = session.child.kill();
-    [[maybe_unused]] const auto waited = session.child.wait();
+    Session* const ended = &node.mapped();
+    end_sessions({&ended, 1});
     // `node` is dropped before the lock is released: closing the terminal ends the session's
     // output, so its pump emits "pty:exit".
 }
 
 void kill_all_sessions(SessionTable& table) {
-    std::vector<std::string> ids;
-    ids.reserve(4);
-    {
-        std::scoped_lock lock(table.mutex);
-        for (const auto& [id, session] : table.sessions) {
-            ids.push_back(id);
-        }
+    std::scoped_lock lock(table.mutex);
+    // Taken out together, so that their terminals are hung up at once and share one grace.
+    std::vector<decltype(table.sessions)::node_type> nodes;
+    std::vector<Session*> ended;
+    nodes.reserve(table.sessions.size());
+    while (!table.sessions.empty()) {
+        nodes.push_back(table.sessions.extract(table.sessions.begin()));
+        ended.push_back(&nodes.back().mapped());
     }
-    for (const auto& id : ids) {
-        kill_session(table, id);
+    end_sessions(ended);
+}
+
+void end_sessions(std::span<Session* const> sessions) {
+    std::vector<platform::PtyChild*> children;
+    children.reserve(sessions.size());
+    for (Session* session : sessions) {
+        children.push_back(&session->child);
+    }
+    platform::hang_up(children);
+    for (platform::PtyChild* child : children) {
+        // Of no use to the caller: the session goes all the same.
+        [[maybe_unused]] const auto waited = child->wait();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,11 +56,16 @@ Result<void> resize_session(SessionTable& table, std::string_view id, std::uint1
 /// An unknown id does nothing: the session may have ended while the output was on its way.
 void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes);
 
-/// Removes the session, kills its shell and waits for it, then closes its terminal, all under
-/// the table's lock. An unknown id does nothing.
+/// Removes the session, ends everything that runs on its terminal (see end_sessions), then closes
+/// the terminal, all under the table's lock. An unknown id does nothing.
 void kill_session(SessionTable& table, std::string_view id);
 
-/// Kills every session in the table, one after another.
+/// Kills every session in the table, as kill_session does, all of them at once.
 void kill_all_sessions(SessionTable& table);
+
+/// Ends everything that runs on the sessions' terminals (their shells and every job started
+/// there: see platform::hang_up) and waits for the shells. Dropping the sessions afterwards
+/// closes their terminals.
+void end_sessions(std::span<Session* const> sessions);
 
 } // namespace tarnwick::pty

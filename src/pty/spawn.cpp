@@ -93,8 +93,13 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
     auto credit = std::make_shared<OutputCredit>();
     {
         std::scoped_lock lock(table.mutex);
-        // A session already under this id is dropped here, under the lock, without being killed.
-        [[maybe_unused]] auto replaced = table.sessions.extract(options.id);
+        // A session already under this id is dropped here, under the lock. Its terminal closes
+        // with it, so what still runs there is ended first, as pty_kill ends it.
+        auto replaced = table.sessions.extract(options.id);
+        if (replaced) {
+            Session* const old = &replaced.mapped();
+            end_sessions({&old, 1});
+        }
         table.sessions.emplace(options.id,
                                Session{std::move(child).value(),
                                        SessionInput(std::move(writer).value(), "pty-write-" + options.id),

@@ -29,6 +29,9 @@ class Window {
 enum class WindowEvent {
     CloseRequested,
     Destroyed, // the window no longer exists
+    /// The process that ran the window's page has ended (it crashed or was killed): the page and
+    /// everything it held are gone. Unless it keeps happening, the page is then loaded afresh.
+    PageTerminated,
 };
 
 /// Where events for the page go. `send` may be called from any thread; events sent from one thread

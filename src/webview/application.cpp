@@ -7,6 +7,7 @@
 #include "webview/assets.hpp"
 #include "webview/command_router.hpp"
 #include "webview/page_events.hpp"
+#include "webview/page_restarts.hpp"
 #include "webview/policy.hpp"
 #include "webview/web_window.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 /// writes the page's console to the program's output. For tests of the real program only: unset,
 /// as in every normal start, nothing of it is active.
 constexpr const char* test_script_variable = "TARNWICK_TEST_SCRIPT";
+constexpr std::size_t max_test_script_size = std::size_t{16} << 20;
 
 GObjectPtr<GdkPixbuf> decode_png(std::span<const unsigned char> png) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -51,6 +53,8 @@ struct Application::Runtime final : WindowOwner {
     PageScripts scripts;
     GObjectPtr<WebKitWebContext> web_context;
     std::vector<std::unique_ptr<WebWindow>> windows;
+    PageRestarts page_restarts;
+    int exit_code = 0;
     bool started = false;
 
     ~Runtime() override {
@@ -102,6 +106,34 @@ struct Application::Runtime final : WindowOwner {
             events->close();
             gtk_main_quit();
         }
+        if (event == WindowEvent::PageTerminated) {
+            reload_or_give_up(window);
+        }
+    }
+
+    /// After the listeners have let go of what the lost page held: its page is loaded again, unless
+    /// pages keep losing their process; then every window is closed and the program ends with a
+    /// failure.
+    void reload_or_give_up(WebWindow& window) {
+        if (page_restarts.allow(PageRestarts::Clock::now())) {
+            g_printerr("%s\n", messages::page_reloaded(window.page_end_reason()).c_str());
+            window.load_page();
+            return;
+        }
+        g_printerr("%s\n", messages::page_given_up(window.page_end_reason(), PageRestarts::limit,
+                                                   PageRestarts::period.count())
+                               .c_str());
+        exit_code = 1;
+        // Not from inside the web view's own signal: its window is destroyed from the loop.
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
+            [](gpointer runtime) {
+                for (const auto& open : static_cast<Runtime*>(runtime)->windows) {
+                    open->close();
+                }
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
     }
 };
 
@@ -130,7 +162,7 @@ int Application::run() {
         },
         runtime_.get(), nullptr);
     gtk_main();
-    return 0;
+    return runtime_->exit_code;
 }
 
 AppBuilder::AppBuilder() : runtime_(std::make_unique<Application::Runtime>()) {}
@@ -167,6 +199,11 @@ Result<Application> AppBuilder::build(AppContext context) && {
     if (generated.window.dark_theme) {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     }
+    // A focused text field's caret blinks by GTK's settings, and each blink has the web view draw
+    // and keeps its frame clock running; the hidden field that takes a terminal's keys has the
+    // focus all the time, and the terminal draws a cursor of its own. The longest blink time keeps
+    // carets from blinking ("no blinking" has the engine run its frame clock without a pause).
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", G_MAXINT, nullptr);
     runtime->events = PageEvents::create();
     runtime->events->set_delivery(
         [raw = runtime.get()](std::span<const QueuedEvent> taken) { raw->deliver(taken); });
@@ -175,7 +212,7 @@ Result<Application> AppBuilder::build(AppContext context) && {
     runtime->scripts.bridge = bridge_script(invoke_key);
     runtime->router.start(std::move(invoke_key), runtime->app);
     if (const auto path = platform::env_var(test_script_variable); path && !path->empty()) {
-        auto source = platform::read_file(*path);
+        auto source = platform::read_file(*path, max_test_script_size);
         if (!source) {
             return make_error(messages::test_script_unreadable(source.error()));
         }

@@ -60,7 +60,8 @@ class Application {
     Application(Application&&) noexcept;
     ~Application();
 
-    /// Runs the main loop until the last window has been destroyed; returns the loop's exit code.
+    /// Runs the main loop until the last window has been destroyed; returns the loop's exit code:
+    /// 0, or 1 when the program gave up on a page that kept losing its process.
     int run();
 
   private:

@@ -111,6 +111,7 @@ WebWindow::WebWindow(WindowOwner& owner, const AppContext& context, WebKitWebCon
     view_ = retain(view); // the window's container takes the floating reference
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, std::string(config.title).c_str());
@@ -145,9 +146,19 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::show() {
+    load_page();
+    gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void WebWindow::load_page() {
     const std::string url = std::string(app_origin) + "/" + std::string(context_.generated->window.url);
     webkit_web_view_load_uri(view_.get(), url.c_str());
-    gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void WebWindow::close() {
+    if (!destroyed_) {
+        gtk_widget_destroy(GTK_WIDGET(window_)); // its destroy handler reports the destroyed event
+    }
 }
 
 Result<void> WebWindow::set_size(double width, double height) {
@@ -242,6 +253,24 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (event == WEBKIT_LOAD_COMMITTED) {
         static_cast<WebWindow*>(self)->listeners_.clear(); // the new document has subscribed to nothing yet
     }
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        window.page_end_reason_ = messages::page_process_crashed;
+        break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        window.page_end_reason_ = messages::page_process_out_of_memory;
+        break;
+    default:
+        window.page_end_reason_ = messages::page_process_ended;
+        break;
+    }
+    window.listeners_.clear(); // nothing of the lost page listens any more
+    window.owner_.on_window_event(window, WindowEvent::PageTerminated);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

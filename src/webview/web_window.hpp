@@ -61,6 +61,12 @@ class WebWindow final : public Window {
 
     /// Loads the page and shows the window.
     void show();
+    /// Loads the application's page afresh, as at the start.
+    void load_page();
+    /// Destroys the window, as its close button does once the close is granted.
+    void close();
+    /// Why the page's process ended the last time, in words, for the program's messages.
+    std::string_view page_end_reason() const { return page_end_reason_; }
 
     /// Whether this window's page may call the web-view operation `operation`.
     bool permits(std::string_view operation) const;
@@ -80,6 +86,8 @@ class WebWindow final : public Window {
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
@@ -90,6 +98,7 @@ class WebWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
     std::unordered_map<std::string, int> listeners_;
+    std::string_view page_end_reason_;
     bool destroyed_ = false;
 };
 

@@ -2,16 +2,26 @@
 // the window with xdotool. A small observer script in the page reports what the interface shows
 // (through the page's debug handle); the shells' work is checked on disk and in the process list.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { processRunning, startHost } from './host-app.mjs';
+import { childProcesses, processRunning, startHost } from './host-app.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 // Reports a snapshot of the interface whenever it changes.
 const observer = `
+// How a pane's terminal grid sits in its mount: the rows drawn, the pixels left between the last
+// row and the bottom of the mount's content box (negative when the row is cut), a row's height.
+const fitOf = (mount) => {
+  const rows = mount.querySelector('.xterm-rows')?.children;
+  if (!rows || rows.length === 0) return null;
+  const style = getComputedStyle(mount);
+  const bottom = mount.getBoundingClientRect().bottom - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom);
+  const last = rows[rows.length - 1].getBoundingClientRect();
+  return { rows: rows.length, spare: Math.round((bottom - last.bottom) * 100) / 100, rowHeight: last.height };
+};
 const snapshot = () => {
   const handle = window.__tarnwick;
   if (!handle || !handle.ready()) return { ready: false };
@@ -25,10 +35,12 @@ const snapshot = () => {
       exited: node.classList.contains('is-exited'),
       overlay: getComputedStyle(node.querySelector('.pane-overlay')).display !== 'none',
       pid: runtime?.pid ?? null,
+      fit: fitOf(node.querySelector('.term-mount')),
     };
   });
   return {
     ready: true,
+    size: [innerWidth, innerHeight],
     splashHidden: document.getElementById('splash')?.getAttribute('data-hidden') === 'true',
     focused: store.state.focusedPaneId,
     keyboard: document.activeElement?.closest('[data-pane-id]')?.getAttribute('data-pane-id') ?? null,
@@ -67,9 +79,9 @@ before(async () => {
 });
 
 after(async () => {
-  // Whatever happened, no shell outlives the test: the program's shells run in sessions of their
-  // own, so they are ended one by one before the program itself.
-  if (host) for (const pid of [...shellPids, ...(await shellsOf(host.pid))]) kill(pid);
+  // Whatever happened, no shell or job outlives the test: the program's shells run in sessions of
+  // their own, so they are ended one by one before the program itself.
+  if (host) for (const pid of [...shellPids, ...(await shellsOf(host.pid))]) if (await processRunning(pid)) kill(pid);
   await host?.stop();
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
@@ -84,15 +96,7 @@ function kill(pid) {
 
 /** The shell processes the program started: its bash children. */
 async function shellsOf(pid) {
-  const found = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = text.lastIndexOf(')');
-    const name = text.slice(text.indexOf('(') + 1, close);
-    const [state, ppid] = text.slice(close + 2).split(' ');
-    if (Number(ppid) === pid && name === 'bash' && state !== 'Z') found.push(Number(entry));
-  }
+  const found = (await childProcesses(pid)).filter((p) => p.name === 'bash').map((p) => p.pid);
   for (const p of found) shellPids.add(p);
   return found.sort((a, b) => a - b);
 }
@@ -177,6 +181,17 @@ test('Ctrl+Shift+D starts a second shell beside the first, and the saved file sh
   await host.x('import', ['-window', await host.windowId(), path.join(outputDir, 'app-window.png')]);
 });
 
+test('at 794 x 670 the last row of every pane shows whole inside the pane', async () => {
+  const id = await host.windowId();
+  await host.x('xdotool', ['windowsize', '--sync', id, '794', '670']);
+  // Cut rows leave a negative spare; at most one row's height (and a pixel) may be left over.
+  const fitted = await until(
+    (s) => s.size[0] === 794 && s.size[1] === 670 && s.panes.every((p) => p.fit && p.fit.spare >= 0 && p.fit.spare < p.fit.rowHeight + 1),
+    'every pane\'s rows inside its mount',
+  );
+  assert.equal(fitted.panes.length, 2);
+});
+
 test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new shell', async () => {
   const before = await until(allReady(2), 'two panes');
   const target = before.focused;
@@ -195,10 +210,21 @@ test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new sh
   await poll(() => exists(path.join(work, 'after-restart.txt')), 'the restarted shell\'s file');
 });
 
-test('closing the window ends the program and leaves no shell behind', async () => {
+test('closing the window ends the program and leaves no shell or job behind', async () => {
   const shells = await shellsOf(host.pid);
   assert.equal(shells.length, 2);
+  // Jobs that outlive their shell unless the whole terminal is ended: one in a process group of
+  // its own, one that ignores the hang-up.
+  await typeLine("sleep 1005 & echo $! > job-1; (trap '' HUP; echo $BASHPID > job-2; exec sleep 1006) &");
+  const jobs = [];
+  for (const name of ['job-1', 'job-2']) {
+    const file = path.join(work, name);
+    const written = () => readFile(file, 'utf8').then((text) => text.endsWith('\n') && Number(text), () => 0);
+    jobs.push(await poll(written, file));
+  }
+  for (const pid of jobs) shellPids.add(pid);
   await host.close();
   assert.deepEqual(await host.exited, { code: 0, signal: null });
   for (const pid of shells) assert.equal(await processRunning(pid), false, `shell ${pid} still runs`);
+  for (const pid of jobs) assert.equal(await processRunning(pid), false, `job ${pid} still runs`);
 });

@@ -31,7 +31,7 @@ test('memory stays bounded while the panes flood', () => {
 test('another pane stays usable and a typed Ctrl+C stops the flood', (t) => {
   // The scenario waits at most 20 s for the other pane's echo and 10 s for each prompt after Ctrl+C.
   const ms = Object.entries(result.interruptMs).map(([phase, value]) => `${phase} ${value.toFixed(0)} ms`);
-  t.diagnostic(`other pane answered in ${result.usableMs} ms; Ctrl+C to prompt: ${ms.join(', ')}`);
+  t.diagnostic(`other pane echoed keys in ${result.echoMs.map((n) => n.toFixed(0)).join(', ')} ms and answered in ${result.usableMs} ms; Ctrl+C to prompt: ${ms.join(', ')}`);
   assert.ok(result.interruptMs.yes < 10000, `yes: ${result.interruptMs.yes} ms`);
   assert.ok(result.interruptMs.base64 < 10000, `base64: ${result.interruptMs.base64} ms`);
 });

@@ -1,7 +1,7 @@
 // The real program under a private Xvfb, with a test script injected into its page: the script
 // reports through the page console ("TARNWICK-TEST <json>" lines in the program's output).
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -28,16 +28,25 @@ export async function webviewModulePaths() {
 
 /**
  * Starts build/tarnwick with `script` (page-side source; `report(value)` sends a value to the
- * test) and, when given, `configFile` as its configuration file, and resolves to a handle: `next(predicate)` waits for a report, `close()` asks the window
- * to close as a window manager would, `exited` settles with the exit code, `stop()` cleans up.
+ * test), when given, `configFile` as its configuration file, and `configFiles` (path to text)
+ * written under its private configuration folder, and resolves to a handle: `next(predicate)`
+ * waits for a report, `close()` asks the window to close as a window manager would, `exited`
+ * settles with the exit code, `stop()` cleans up.
  */
-export async function startHost({ script, env = {}, configFile } = {}) {
+export async function startHost({ script, env = {}, configFile, configFiles = {} } = {}) {
   const xvfb = await startXvfb();
   const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
   const configHome = path.join(dir, 'config');
   const configDir = path.join(configHome, 'com.tarnwick.terminal');
   await mkdir(configDir, { recursive: true });
+  // A home of its own: the shells read none of the user's start-up files, which may be slow.
+  const home = path.join(dir, 'home');
+  await mkdir(home);
   if (configFile !== undefined) await writeFile(path.join(configDir, 'tarnwick.json'), configFile);
+  for (const [name, text] of Object.entries(configFiles)) {
+    await mkdir(path.dirname(path.join(configHome, name)), { recursive: true });
+    await writeFile(path.join(configHome, name), text);
+  }
   const testEnv = {};
   if (script !== undefined) {
     testEnv.TARNWICK_TEST_SCRIPT = path.join(dir, 'page-test.js');
@@ -47,7 +56,7 @@ export async function startHost({ script, env = {}, configFile } = {}) {
 
   const startedAt = Date.now();
   const child = spawn(path.join(buildDir, 'tarnwick'), [], {
-    env: { ...xvfb.env, ...testEnv, XDG_CONFIG_HOME: configHome, ...env },
+    env: { ...xvfb.env, ...testEnv, HOME: home, XDG_CONFIG_HOME: configHome, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const reports = [];
@@ -129,4 +138,18 @@ export async function processRunning(pid) {
   } catch {
     return false;
   }
+}
+
+/** The live children of process `pid`: their ids and names (the system keeps 15 bytes of a name). */
+export async function childProcesses(pid) {
+  const found = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    const close = text.lastIndexOf(')');
+    const [state, ppid] = text.slice(close + 2).split(' ');
+    const name = text.slice(text.indexOf('(') + 1, close);
+    if (Number(ppid) === pid && state !== 'Z') found.push({ pid: Number(entry), name });
+  }
+  return found;
 }

@@ -9,9 +9,11 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 
 import type { Backend } from './backend/types';
+import { blinkCursor } from './cursor-blink';
 import { ignore } from './helpers';
 import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
+import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
@@ -109,6 +111,7 @@ export class TerminalInstance {
     this.input = options.onData;
     this.onTitle = options.onTitle;
     const term = new Terminal(terminalOptions(options.settings, options.theme));
+    clampSequences(term);
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
@@ -119,6 +122,7 @@ export class TerminalInstance {
     );
     term.unicode.activeVersion = '11';
     term.open(mount);
+    this.owned.add(blinkCursor(term));
     this.lastCols = term.cols;
     this.lastRows = term.rows;
 

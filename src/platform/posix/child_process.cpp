@@ -4,6 +4,7 @@
 #include "platform/env.hpp"
 #include "platform/path_search.hpp"
 #include "platform/portable/command_check.hpp"
+#include "platform/posix/child_handle.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/errors.hpp"
 #include "platform/thread_name.hpp"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -92,18 +94,6 @@ std::string_view env_value(const std::vector<std::string>& entries, std::string_
 } // namespace
 
 // ---- PtyChild ----
-
-/// The child's process id and, once it has been waited for, its exit code. A child released
-/// without having been waited for is reaped in the background.
-struct PtyChild::Handle {
-    explicit Handle(pid_t child) : pid(child) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle();
-
-    pid_t pid;
-    std::optional<int> exit_code;
-};
 
 PtyChild::Handle::~Handle() {
     if (exit_code) {
@@ -208,6 +198,10 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         return make_error(system_message(EBADF));
     }
     const int slave = handle_->fd.get();
+    struct stat terminal {};
+    if (::fstat(slave, &terminal) != 0) {
+        return last_error();
+    }
     const int status_fd = status_write.get();
     const char* const cwd = command.cwd.empty() ? nullptr : command.cwd.c_str();
     const pid_t pid = ::fork();
@@ -251,7 +245,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         }
         return failure(child_error);
     }
-    return PtyChild(std::make_shared<PtyChild::Handle>(pid));
+    return PtyChild(std::make_shared<PtyChild::Handle>(pid, terminal.st_rdev));
 }
 
 } // namespace tarnwick::platform

@@ -169,6 +169,17 @@ Result<int> PtyChild::wait() {
     return *handle_->exit_code;
 }
 
+void hang_up(std::span<PtyChild* const> children) {
+    // Closing the pseudo-console ends the processes attached to it; here each child is ended and
+    // waited for, so that what follows finds it gone.
+    for (PtyChild* child : children) {
+        if (child->handle_ && !child->handle_->exit_code) {
+            (void)child->kill();
+            (void)child->wait();
+        }
+    }
+}
+
 // ---- PtySlave ----
 
 Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {

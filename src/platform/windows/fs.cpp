@@ -1,5 +1,6 @@
 #include "platform/fs.hpp"
 
+#include "common/messages.hpp"
 #include "platform/windows/win32.hpp"
 
 #include <shlobj.h>
@@ -12,10 +13,61 @@ Error last_error() {
     return make_error(win32::last_error_text());
 }
 
-win32::UniqueHandle open_for_reading(const std::filesystem::path& path) {
-    return win32::UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+/// Requires that `file` is a file on a disk: a pipe or a device could block the later reads and
+/// writes or never end.
+Result<void> check_regular(const win32::UniqueHandle& file) {
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return make_error(messages::not_a_regular_file);
+    }
+    return {};
+}
+
+/// A regular file opened for reading, with its size at the open.
+struct RegularFile {
+    win32::UniqueHandle file;
+    std::uint64_t size = 0;
+};
+
+Result<RegularFile> open_for_reading(const std::filesystem::path& path) {
+    RegularFile opened{win32::UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))};
+    if (!opened.file) {
+        return last_error();
+    }
+    if (auto regular = check_regular(opened.file); !regular) {
+        return make_error(std::move(regular).error());
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(opened.file.get(), &size)) {
+        return last_error();
+    }
+    opened.size = static_cast<std::uint64_t>(size.QuadPart);
+    return opened;
+}
+
+/// Reads the opened file to its end, at most `max_size` bytes: a file that was larger at the open,
+/// or has grown since, is refused before more than that is held in memory.
+Result<std::string> read_bounded(const RegularFile& opened, std::size_t max_size) {
+    if (opened.size > max_size) {
+        return make_error(messages::file_too_large(max_size));
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(opened.size));
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(opened.file.get(), buffer, sizeof buffer, &got, nullptr)) {
+            return last_error();
+        }
+        if (got == 0) {
+            return content;
+        }
+        if (got > max_size - content.size()) {
+            return make_error(messages::file_too_large(max_size));
+        }
+        content.append(buffer, got);
+    }
 }
 
 Result<void> write_fully(HANDLE file, std::string_view data) {
@@ -48,27 +100,12 @@ bool has_metadata(const std::filesystem::path& path) {
     return win32::followed_attributes(path.native()).has_value();
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    const win32::UniqueHandle file = open_for_reading(path);
-    if (!file) {
-        return last_error();
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size) {
+    auto opened = open_for_reading(path);
+    if (!opened) {
+        return make_error(std::move(opened).error());
     }
-    std::string content;
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-        content.reserve(static_cast<std::size_t>(size.QuadPart));
-    }
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-            return last_error();
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, got);
-    }
+    return read_bounded(*opened, max_size);
 }
 
 Result<void> create_directories(const std::filesystem::path& dir) {
@@ -94,7 +131,16 @@ Result<void> create_directories(const std::filesystem::path& dir) {
     return {};
 }
 
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::size_t max_size) {
+    // The source is checked as read_file checks it; the system then copies it whole.
+    auto source = open_for_reading(from);
+    if (!source) {
+        return make_error(std::move(source).error());
+    }
+    if (source->size > max_size) {
+        return make_error(messages::file_too_large(max_size));
+    }
     if (!::CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, 0)) {
         return last_error();
     }
@@ -114,6 +160,31 @@ Result<void> sync_directory(const std::filesystem::path&) {
     return {};
 }
 
+Result<void> remove_file(const std::filesystem::path& path) {
+    if (!::DeleteFileW(path.c_str())) {
+        return last_error();
+    }
+    return {};
+}
+
+std::vector<std::string> directory_names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    const std::filesystem::path pattern = (dir.empty() ? std::filesystem::path(L".") : dir) / L"*";
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(win32::narrow(name));
+        }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return names;
+}
+
 std::uint32_t process_id() {
     return ::GetCurrentProcessId();
 }
@@ -127,6 +198,9 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return last_error();
+    }
+    if (auto regular = check_regular(file); !regular) {
+        return make_error(std::move(regular).error());
     }
     return OutputFile(std::make_shared<Handle>(Handle{std::move(file)}));
 }

@@ -1,5 +1,6 @@
 #include "platform/process_info.hpp"
 
+#include "common/ascii_case.hpp"
 #include "platform/windows/win32.hpp"
 
 #include <cstring>
@@ -95,6 +96,11 @@ std::vector<ProcessEntry> running_processes() {
             ProcessEntry{entry.th32ProcessID, entry.th32ParentProcessID, win32::narrow(name)});
     }
     return processes;
+}
+
+bool runs_program_file(std::string_view process_name, std::string_view file_name) {
+    // The snapshot names the program file itself ("timeout.exe"), in the case it was written.
+    return equal_ignoring_ascii_case(process_name, file_name);
 }
 
 } // namespace tarnwick::platform

@@ -1,6 +1,7 @@
 // Measuring the real program: a configuration with a chosen number of panes, a page-side prelude
 // that reaches the panes' terminals through the page's debug handle, and the resident memory of
-// the host with its web-view processes. Shared by the flood test and the window benchmarks.
+// the host with its web-view processes and their CPU time. Shared by the flood test and the window
+// benchmarks.
 import { readFile, readdir } from 'node:fs/promises';
 
 /** The pane ids of a bench configuration, in the order the tab shows them. */
@@ -17,8 +18,11 @@ function layoutOf(ids, depth = 0) {
   };
 }
 
-/** The text of a complete configuration: one workspace, one tab of `panes` panes running bash. */
-export function appConfig({ panes = 1, scrollback = 100000, cwd = '/tmp', width = 1180, height = 780 } = {}) {
+/**
+ * The text of a complete configuration: one workspace, one tab of `panes` panes running bash;
+ * `settings` replaces single settings.
+ */
+export function appConfig({ panes = 1, scrollback = 100000, cwd = '/tmp', width = 1180, height = 780, settings = {} } = {}) {
   const ids = paneIds(panes);
   return JSON.stringify({
     schemaVersion: 1,
@@ -37,6 +41,7 @@ export function appConfig({ panes = 1, scrollback = 100000, cwd = '/tmp', width 
       scrollback,
       padding: 8,
       altScreenWheel: true,
+      ...settings,
     },
     activeWorkspaceId: 'ws-probe',
     window: { width, height, maximized: false },
@@ -94,12 +99,13 @@ const probe = (() => {
 })();
 `;
 
-async function stat(pid) {
-  const text = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+async function stat(pid, file = `/proc/${pid}/stat`) {
+  const text = await readFile(file, 'utf8').catch(() => null);
   if (text === null) return null;
   const close = text.lastIndexOf(')');
-  const [state, ppid] = text.slice(close + 2).split(' ');
-  return { pid, name: text.slice(text.indexOf('(') + 1, close), state, ppid: Number(ppid) };
+  // After the name: state, parent, ... and, 12th and 13th, the user and system time in clock ticks.
+  const fields = text.slice(close + 2).split(' ');
+  return { pid, name: text.slice(text.indexOf('(') + 1, close), state: fields[0], ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
 }
 
 /** Resident (Rss) and proportional (Pss) size in MiB of one process, from its smaps rollup. */
@@ -110,10 +116,10 @@ async function residentOf(pid) {
 }
 
 /**
- * The memory of the host process and its web-view processes (the engine's helper processes it
- * started, not the shells): totals in MiB and each process.
+ * The host process and its web-view processes (the engine's helper processes it started, not the
+ * shells), each as { pid, name, ticks }. Works for any process that runs a web view.
  */
-export async function hostMemory(hostPid) {
+export async function hostProcesses(hostPid) {
   const all = (await Promise.all((await readdir('/proc')).filter((e) => /^\d+$/.test(e)).map((e) => stat(Number(e)))))
     .filter(Boolean);
   const children = new Map();
@@ -125,10 +131,35 @@ export async function hostMemory(hostPid) {
   };
   const root = all.find((p) => p.pid === hostPid);
   if (root) visit(root);
+  return measured;
+}
+
+/**
+ * The memory of the host process and its web-view processes: totals in MiB and each process.
+ */
+export async function hostMemory(hostPid) {
+  const measured = await hostProcesses(hostPid);
   const processes = await Promise.all(measured.map(async (p) => ({ pid: p.pid, name: p.name, ...(await residentOf(p.pid)) })));
   return {
     rss: processes.reduce((sum, p) => sum + p.rss, 0),
     pss: processes.reduce((sum, p) => sum + p.pss, 0),
     processes,
   };
+}
+
+/**
+ * The CPU time used so far by one process, in clock ticks (1/100 s here), and by each of its
+ * live threads, with each thread's context switches (how often it has woken).
+ */
+export async function processTimes(pid) {
+  const own = await stat(pid);
+  if (own === null) return null;
+  const threads = [];
+  for (const tid of await readdir(`/proc/${pid}/task`).catch(() => [])) {
+    const thread = await stat(Number(tid), `/proc/${pid}/task/${tid}/stat`);
+    const status = await readFile(`/proc/${pid}/task/${tid}/status`, 'utf8').catch(() => '');
+    const count = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(status)?.[1] ?? 0);
+    if (thread) threads.push({ tid: Number(tid), name: thread.name, ticks: thread.ticks, switches: count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches') });
+  }
+  return { pid, name: own.name, ticks: own.ticks, threads };
 }

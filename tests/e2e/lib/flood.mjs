@@ -2,10 +2,17 @@
 // benchmark (long ones): eight panes; first Ctrl+C typed into a quiet pane running `sleep` (the
 // baseline); then `yes` in one pane while another is used by typing into it, then Ctrl+C typed
 // into the flooding pane; then `cat /dev/urandom | base64` in all eight, then Ctrl+C typed into
-// one of them. The memory of the host and its web-view processes is
-// sampled all along; the page measures each Ctrl+C from the key to the prompt painted again.
+// one of them. The memory of the host and its web-view processes is sampled all along. Each
+// Ctrl+C, and each of the first keys typed into the other pane, is timed from the moment the key
+// is sent to the window until the frame after its answer (the prompt, the key's echo) has been
+// parsed: a page whose one thread is busy takes the key late, so the page's own clock would not
+// see that wait.
 import { startHost } from '../host-app.mjs';
 import { appConfig, hostMemory, probePrelude } from './app-probe.mjs';
+
+/** What is typed into the other pane during the yes flood; only its plain words are typed key by key. */
+const WORDS = 'echo usable';
+const COMMAND = `${WORDS}-$((6*7))`;
 
 const floodScript = `${probePrelude}
 const tail = (id, rows = 6) => {
@@ -15,19 +22,32 @@ const tail = (id, rows = 6) => {
   for (let y = Math.max(0, last - rows); y <= last; y++) text += (buffer.getLine(y)?.translateToString(true) ?? '') + '\\n';
   return text;
 };
-let interruptAt = null;
+const epoch = (at) => performance.timeOrigin + at;
+let interruptSeen = false;
 document.addEventListener('keydown', (e) => {
-  if (e.ctrlKey && !e.shiftKey && e.key.toLowerCase() === 'c') interruptAt ??= performance.now();
+  if (e.ctrlKey && !e.shiftKey && e.key.toLowerCase() === 'c') interruptSeen = true;
 }, true);
 const centre = (id) => {
   const r = document.querySelector('[data-term-mount="' + id + '"]').getBoundingClientRect();
   return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
 };
 const interrupted = async (id) => {
-  const painted = await probe.whenParsed(id, () => interruptAt !== null && probe.PROMPT.test(probe.cursorLine(id)));
-  const ms = painted - interruptAt;
-  interruptAt = null;
-  return ms;
+  const painted = await probe.whenParsed(id, () => interruptSeen && probe.PROMPT.test(probe.cursorLine(id)));
+  interruptSeen = false;
+  return epoch(painted);
+};
+// Reports each longer part of the command that the pane's prompt line shows, with when it was painted.
+const COMMAND = ${JSON.stringify(COMMAND)};
+const watchTyping = (id) => {
+  let shown = 0;
+  const subscription = probe.term(id).onWriteParsed(() => {
+    const typed = probe.cursorLine(id).replace(/^bash-[0-9.]+[#$] /, '');
+    if (typed.length <= shown || !COMMAND.startsWith(typed)) return;
+    shown = typed.length;
+    if (shown === COMMAND.length) subscription.dispose();
+    const n = shown;
+    requestAnimationFrame(() => report({ step: 'echoed', n, at: epoch(performance.now()) }));
+  });
 };
 window.addEventListener('load', async () => { try {
   const ids = await probe.ready(8);
@@ -37,24 +57,28 @@ window.addEventListener('load', async () => { try {
   probe.type(quietPane, 'sleep 600\\r');
   await probe.whenParsed(quietPane, () => tail(quietPane).includes('sleep 600'));
   report({ step: 'sleeping' });
-  report({ step: 'quiet-stopped', ms: await interrupted(quietPane) });
+  report({ step: 'quiet-stopped', at: await interrupted(quietPane) });
+  watchTyping(usablePane);
   probe.type(yesPane, 'yes\\r');
   report({ step: 'yes' });
   await probe.whenParsed(usablePane, () => tail(usablePane).includes('usable-42'));
   report({ step: 'usable' });
-  report({ step: 'yes-stopped', ms: await interrupted(yesPane) });
+  report({ step: 'yes-stopped', at: await interrupted(yesPane) });
   for (const id of ids) probe.type(id, 'cat /dev/urandom | base64\\r');
   report({ step: 'base64' });
-  report({ step: 'base64-stopped', ms: await interrupted(stopPane) });
+  report({ step: 'base64-stopped', at: await interrupted(stopPane) });
 } catch (error) { report({ step: 'error', error: String(error) }); } });
 `;
 
 /**
  * Runs the scenario and resolves to { samples: { yes, base64 } (memory samples, MiB, with `t` in
- * seconds from the phase's start), usableMs, interruptMs: { quiet, yes, base64 } }. `log` is told of
- * each phase.
+ * seconds from the phase's start), echoMs (each timed key's echo in the other pane during the yes
+ * flood), usableMs (from the first key to the command's answer), interruptMs: { quiet, yes, base64 } }.
+ * The first `echoKeys` keys of the command (at most those of its words) are typed and timed one at
+ * a time, the rest in one go.
+ * `log` is told of each phase.
  */
-export async function runFlood({ yesSeconds, base64Seconds, scrollback, cwd = '/tmp', log = () => {} }) {
+export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys = 3, cwd = '/tmp', log = () => {} }) {
   const host = await startHost({ script: floodScript, configFile: appConfig({ panes: 8, scrollback, cwd }) });
   const step = async (name, timeoutMs) => {
     const found = await host.next((r) => r.step === name || r.step === 'error', timeoutMs);
@@ -75,34 +99,40 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, cwd = '/
     const { centres } = await step('ready', 60000);
     const window = await host.windowId();
     const click = ({ x, y }) => host.x('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '1']);
-    const interrupt = async (centre) => {
+    // Resolves with the milliseconds from sending Ctrl+C to the prompt painted again.
+    const interrupt = async (centre, stopped) => {
       await click(centre);
+      const sent = Date.now();
       await host.x('xdotool', ['key', 'ctrl+c']);
+      return (await step(stopped, 10000)).at - sent;
     };
 
     await step('sleeping', 10000);
     await new Promise((resolve) => setTimeout(resolve, 300));
-    await interrupt(centres[7]);
-    const quietStopped = await step('quiet-stopped', 10000);
+    const quiet = await interrupt(centres[7], 'quiet-stopped');
 
     await step('yes', 10000);
     log(`yes in one pane for ${yesSeconds} s`);
     const yes = await sampleFor(yesSeconds);
-    const typed = Date.now();
     await click(centres[1]);
-    await host.x('xdotool', ['type', '--delay', '20', 'echo usable-$((6*7))']);
+    const typed = Date.now();
+    const echoMs = [];
+    for (let n = 1; n <= Math.min(echoKeys, WORDS.length); n++) {
+      const sent = Date.now();
+      await host.x('xdotool', ['type', '--', COMMAND[n - 1]]);
+      echoMs.push((await host.next((r) => r.step === 'echoed' && r.n >= n, 20000)).at - sent);
+    }
+    if (echoMs.length < COMMAND.length) await host.x('xdotool', ['type', '--delay', '20', '--', COMMAND.slice(echoMs.length)]);
     await host.x('xdotool', ['key', 'Return']);
     await step('usable', 20000);
     const usableMs = Date.now() - typed;
-    await interrupt(centres[0]);
-    const yesStopped = await step('yes-stopped', 10000);
+    const yesInterrupt = await interrupt(centres[0], 'yes-stopped');
 
     await step('base64', 10000);
     log(`cat /dev/urandom | base64 in eight panes for ${base64Seconds} s`);
     const base64 = await sampleFor(base64Seconds);
-    await interrupt(centres[2]);
-    const base64Stopped = await step('base64-stopped', 10000);
-    return { samples: { yes, base64 }, usableMs, interruptMs: { quiet: quietStopped.ms, yes: yesStopped.ms, base64: base64Stopped.ms } };
+    const base64Interrupt = await interrupt(centres[2], 'base64-stopped');
+    return { samples: { yes, base64 }, echoMs, usableMs, interruptMs: { quiet, yes: yesInterrupt, base64: base64Interrupt } };
   } finally {
     await host.close().catch(() => {});
     await Promise.race([host.exited, new Promise((resolve) => setTimeout(resolve, 5000))]);

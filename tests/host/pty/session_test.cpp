@@ -1,4 +1,5 @@
 #include "platform/fs.hpp"
+#include "platform/process_info.hpp"
 #include "pty/output.hpp"
 #include "pty/session.hpp"
 #include "pty/spawn.hpp"
@@ -7,12 +8,15 @@
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -160,7 +164,7 @@ TEST_F(Sessions, ASpawnWithTheSameIdReplacesTheSessionAndEndsTheOldStream) {
     ASSERT_TRUE(pumps_done(first_sink));
     EXPECT_EQ(first_sink->exit_count("p1"), 1);
     EXPECT_EQ(sink->exit_count("p1"), 0);
-    // Not killed by us: the closed terminal hangs it up, and it is reaped, not left a zombie.
+    // Its terminal was hung up, and it was reaped, not left a zombie.
     EXPECT_TRUE(eventually([&] { return process_gone(*first.pid); }));
     EXPECT_FALSE(process_gone(*second.pid));
 }
@@ -179,6 +183,81 @@ TEST_F(Sessions, KillAllEndsEverySession) {
     ASSERT_TRUE(pumps_done(sink));
     for (const char* id : {"a", "b", "c"}) {
         EXPECT_EQ(sink->exit_count(id), 1) << id;
+    }
+}
+
+TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
+    // Started at an interactive shell's prompt, each job writes its process id to a file named
+    // after it. Only a job that left both the session and the terminal is not on it any more.
+    struct Job {
+        std::string name;
+        std::string command;
+        bool ends;
+    };
+    const Job jobs[] = {
+        {"background", "sleep 1005 & echo $! > background", true},
+        {"ignores-hang-up", "(trap '' HUP; echo $BASHPID > ignores-hang-up; exec sleep 1006) &", true},
+        {"own-group", "(set -m; sleep 1007 & echo $! > own-group)", true},
+        {"own-session-on-the-terminal",
+         "setsid sh -c 'echo $$ > own-session-on-the-terminal; exec sleep 1008' &", true},
+        // Keeps the terminal open, as a multiplexer's server keeps its clients', but not as its
+        // input or output.
+        {"daemon", "setsid sh -c 'echo $$ > daemon; exec sleep 1009' 5<&0 </dev/null >/dev/null 2>&1 &",
+         false},
+    };
+    const auto start_jobs = [&](const std::string& id, const TempDir& dir) {
+        SpawnOptions options;
+        options.id = id;
+        options.shell = "/bin/bash";
+        options.args = {"--noprofile", "--norc", "-i"};
+        options.cwd = dir.path().string();
+        std::map<std::string, std::uint32_t> pids{{"shell", *spawn(std::move(options)).pid}};
+        for (const Job& job : jobs) {
+            EXPECT_TRUE(write_now(table, id, job.command + "\n"));
+        }
+        for (const Job& job : jobs) {
+            EXPECT_TRUE(eventually([&] {
+                const auto text = tarnwick::platform::read_file(dir / job.name, 64);
+                return text && text->ends_with('\n') && (pids[job.name] = std::stoul(*text)) != 0;
+            })) << job.name;
+        }
+        return pids;
+    };
+    const std::pair<std::string, std::function<void()>> closings[] = {
+        {"pty_kill",
+         [&] {
+             kill_session(table, "a");
+             kill_session(table, "b");
+         }},
+        {"the window's end", [&] { kill_all_sessions(table); }},
+        {"a new session under the id",
+         [&] {
+             spawn(sh("a", "exit"));
+             spawn(sh("b", "exit"));
+         }},
+    };
+    for (const auto& [closing, close] : closings) {
+        SCOPED_TRACE(closing);
+        const TempDir dir_a;
+        const TempDir dir_b;
+        const auto started = {start_jobs("a", dir_a), start_jobs("b", dir_b)};
+        for (const auto& pids : started) {
+            for (const auto& [job, pid] : pids) {
+                ASSERT_TRUE(tarnwick::platform::process_alive(pid)) << job;
+            }
+        }
+        close();
+        for (const auto& pids : started) {
+            for (const auto& [name, pid] : pids) {
+                const auto job = std::find_if(std::begin(jobs), std::end(jobs),
+                                              [&](const Job& j) { return j.name == name; });
+                const bool alive = tarnwick::platform::process_alive(pid);
+                EXPECT_EQ(alive, job != std::end(jobs) && !job->ends) << name;
+                if (alive) {
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                }
+            }
+        }
     }
 }
 
@@ -386,7 +465,7 @@ TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
     ASSERT_TRUE(sink->wait_for_output("raw", "DONE"));
     ASSERT_TRUE(eventually([&] { return outcomes.get().size() == 3; }));
     EXPECT_EQ(outcomes.get(), (std::vector<std::string>{"a:ok", "b:ok", "c:ok"}));
-    const auto read = tarnwick::platform::read_file(file);
+    const auto read = tarnwick::platform::read_file(file, 2 * total);
     ASSERT_TRUE(read) << read.error();
     const std::string& got = *read;
     EXPECT_EQ(got.size(), total);

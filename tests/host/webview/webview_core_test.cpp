@@ -1,8 +1,10 @@
 // The parts of the web-view layer that need no display: text made safe for the page, the policy and
-// permission checks, the bridge's messages and replies, the event queue and invocations.
+// permission checks, the bridge's messages and replies, the event queue, invocations and the rule
+// for reloading a page whose process ended.
 #include "webview/bridge.hpp"
 #include "webview/event_queue.hpp"
 #include "webview/invocation.hpp"
+#include "webview/page_restarts.hpp"
 #include "webview/page_text.hpp"
 #include "webview/policy.hpp"
 
@@ -236,6 +238,28 @@ TEST(Invocation, ReadArgWrapsMissingAndMisshapenArgumentsInTheWebViewTexts) {
     EXPECT_EQ(read_state<Answers>(call).error(), "state not managed for command open_url");
     call.app().manage(std::make_shared<Answers>());
     EXPECT_TRUE(read_state<Answers>(call).ok());
+}
+
+TEST(PageRestarts, TheThirdEndWithinThirtySecondsGivesUp) {
+    struct Case {
+        std::vector<int> ends_ms; // when the page's process ended, from the first end
+        std::vector<bool> allowed;
+    };
+    const Case cases[] = {
+        {{0, 1000, 2000}, {true, true, false}},
+        {{0, 29000, 29999}, {true, true, false}},
+        {{0, 10000, 31000, 32000}, {true, true, true, false}}, // the first end has been forgotten
+        {{0, 30000, 60000, 90000}, {true, true, true, true}},  // one every 30 s goes on for ever
+    };
+    for (const auto& c : cases) {
+        PageRestarts restarts;
+        const auto start = PageRestarts::Clock::now();
+        std::vector<bool> answers;
+        for (const int at : c.ends_ms) {
+            answers.push_back(restarts.allow(start + std::chrono::milliseconds(at)));
+        }
+        EXPECT_EQ(answers, c.allowed) << ::testing::PrintToString(c.ends_ms);
+    }
 }
 
 } // namespace

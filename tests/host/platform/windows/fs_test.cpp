@@ -4,6 +4,7 @@
 #include "platform/fs.hpp"
 #include "support.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <gtest/gtest.h>
@@ -80,8 +81,8 @@ void expect_replacement_refused(const TempDir& dir, Hold hold) {
     EXPECT_TRUE(saved.error().starts_with(prefix)) << saved.error();
     EXPECT_GT(saved.error().size(), prefix.size()) << "with the system's reason";
     EXPECT_EQ(read_bytes(file), old_text);
-    const auto temporary = dir / ("tarnwick.json.tmp-" + std::to_string(::GetCurrentProcessId()));
-    EXPECT_NE(read_bytes(temporary).find("tarn-light"), std::string::npos) << "the new text is kept";
+    EXPECT_EQ(file_names(dir.path()), (std::vector<std::string>{"tarnwick.json", "tarnwick.json.bak"}))
+        << "no temporary file is left behind";
 }
 
 TEST(WindowsFiles, AConfigurationHeldOpenWithoutSharingDeletionIsNotReplaced) {
@@ -117,10 +118,10 @@ TEST(WindowsFiles, ADamagedFileIsCopiedAsideBesideItInAFolderBeyondAscii) {
 TEST(WindowsFiles, FileServicesReportTheSystemsReason) {
     const TempDir dir;
     EXPECT_FALSE(platform::has_metadata(dir / "missing"));
-    const auto missing = platform::read_file(dir / "missing");
+    const auto missing = platform::read_file(dir / "missing", 100);
     ASSERT_FALSE(missing.ok());
     EXPECT_FALSE(missing.error().empty());
-    EXPECT_FALSE(platform::copy_file(dir / "missing", dir / "copy").ok());
+    EXPECT_FALSE(platform::copy_file(dir / "missing", dir / "copy", 100).ok());
 
     ASSERT_TRUE(platform::create_directories(dir / "a\\b\\c").ok());
     ASSERT_TRUE(platform::create_directories(dir / "a\\b").ok()) << "an existing folder is success";
@@ -133,7 +134,39 @@ TEST(WindowsFiles, FileServicesReportTheSystemsReason) {
     ASSERT_TRUE(out->sync().ok());
     out->close();
     EXPECT_FALSE(out->write_all("more").ok()) << "a closed file takes no writes";
-    EXPECT_EQ(platform::read_file(dir / "a\\out").value(), "content");
+    EXPECT_EQ(platform::read_file(dir / "a\\out", 100).value(), "content");
+}
+
+TEST(WindowsFiles, OnlyRegularFilesWithinTheBoundAreReadOrCopied) {
+    const TempDir dir;
+    std::ofstream(dir / "eight", std::ios::binary) << "12345678";
+    std::ofstream(dir / "target", std::ios::binary) << "untouched";
+    EXPECT_EQ(platform::read_file(dir / "eight", 8).value(), "12345678");
+    EXPECT_EQ(platform::read_file(dir / "eight", 7).error(), "file too large: more than 7 bytes");
+    EXPECT_EQ(platform::copy_file(dir / "eight", dir / "target", 7).error(), "file too large: more than 7 bytes");
+    EXPECT_EQ(read_bytes(dir / "target"), "untouched");
+
+    // The null device opens like a file but is none: it could be read for ever.
+    const std::filesystem::path device(L"\\\\.\\NUL");
+    EXPECT_EQ(platform::read_file(device, 100).error(), "not a regular file");
+    EXPECT_EQ(platform::copy_file(device, dir / "target", 100).error(), "not a regular file");
+    EXPECT_EQ(platform::OutputFile::create(device).error(), "not a regular file");
+    EXPECT_EQ(read_bytes(dir / "target"), "untouched");
+}
+
+TEST(WindowsFiles, DirectoryNamesListEveryEntryAndRemovedFilesLeaveIt) {
+    const TempDir dir;
+    std::ofstream(dir / "a.json") << "x";
+    std::ofstream(dir.path() / L"\u00e9t\u00e9.tmp") << "x";
+    std::filesystem::create_directory(dir / "folder");
+    std::vector<std::string> names = platform::directory_names(dir.path());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.json", "folder", "\xc3\xa9t\xc3\xa9.tmp"}));
+
+    ASSERT_TRUE(platform::remove_file(dir / "a.json").ok());
+    EXPECT_FALSE(platform::remove_file(dir / "a.json").ok()) << "a missing file is an error";
+    EXPECT_EQ(platform::directory_names(dir.path()).size(), 2u);
+    EXPECT_TRUE(platform::directory_names(dir / "missing").empty());
 }
 
 } // namespace

@@ -127,3 +127,15 @@ TEST(WindowsProcesses, AProcessThatDoesNotExistIsNeitherAliveNorAnywhere) {
 }
 
 } // namespace
+
+namespace {
+
+// The snapshot names the program file with its ending, written as it was started.
+TEST(WindowsProcesses, AProgramFileMatchesItsSnapshotNameInEitherCase) {
+    EXPECT_TRUE(platform::runs_program_file("timeout.exe", "timeout.exe"));
+    EXPECT_TRUE(platform::runs_program_file("TIMEOUT.EXE", "timeout.exe"));
+    EXPECT_FALSE(platform::runs_program_file("timeout", "timeout.exe")) << "every program here has its ending";
+    EXPECT_FALSE(platform::runs_program_file("timeout.exe.exe", "timeout.exe"));
+}
+
+} // namespace
