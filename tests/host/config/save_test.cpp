@@ -2,7 +2,14 @@
 #include "config/normalize.hpp"
 #include "config/save.hpp"
 #include "config/write.hpp"
+#include "platform/fs.hpp"
 #include "support/config_samples.hpp"
+#include "support/file_identity.hpp"
+#include "support/system_text.hpp"
+
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include "support/in_child.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,24 +17,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 namespace {
 
 using namespace config_test;
-
-ino_t inode_of(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_ino;
-}
+using tarnwick::testing::file_identity;
+using tarnwick::testing::system_text;
+namespace windows_error = tarnwick::testing::windows_error;
 
 std::string temporary_name() {
-    return "tarnwick.json.tmp-" + std::to_string(::getpid());
+    return "tarnwick.json.tmp-" + std::to_string(tarnwick::platform::process_id());
 }
 
 TEST(SaveConfig, FirstSaveCreatesTheFoldersAndWritesTheNormalisedText) {
@@ -53,12 +56,12 @@ TEST(SaveConfig, KeepsThePreviousBytesInTheBackupOnlyWhenTheyDiffer) {
     const TempDir dir;
     const ConfigFilePath shared(dir / "tarnwick.json");
     ASSERT_TRUE(save_config(shared, sample_config()).ok());
-    const ino_t first_inode = inode_of(dir / "tarnwick.json");
+    const auto first_inode = file_identity(dir / "tarnwick.json");
 
     // Unchanged: no backup, but the file is still written anew and replaced.
     ASSERT_TRUE(save_config(shared, sample_config()).ok());
     EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
-    EXPECT_NE(inode_of(dir / "tarnwick.json"), first_inode);
+    EXPECT_NE(file_identity(dir / "tarnwick.json"), first_inode);
 
     const std::string first_text = read_bytes(dir / "tarnwick.json");
     ConfigFile changed = sample_config();
@@ -91,14 +94,16 @@ TEST(SaveConfig, FailuresNameTheStepAndLeaveTheOldFile) {
         write_bytes(dir / "occupied", "a file, not a folder");
         const auto saved = save_config(ConfigFilePath(dir / "occupied/tarnwick.json"), default_config());
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error(), "创建配置目录失败: Not a directory");
+        EXPECT_EQ(saved.error(),
+                  "创建配置目录失败: " + system_text("Not a directory", windows_error::already_exists));
     }
     {
         const TempDir dir;
         fs::create_directory(dir / temporary_name());
         const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), default_config());
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error(), "创建临时配置文件失败: Is a directory");
+        EXPECT_EQ(saved.error(),
+                  "创建临时配置文件失败: " + system_text("Is a directory", windows_error::access_denied));
         EXPECT_FALSE(fs::exists(dir / "tarnwick.json"));
     }
     {
@@ -115,6 +120,9 @@ TEST(SaveConfig, FailuresNameTheStepAndLeaveTheOldFile) {
 }
 
 TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a process's files to make the write fail";
+#else
     const TempDir dir;
     write_bytes(dir / "tarnwick.json", write_config_pretty(default_config()));
     // In a child limited to files of 100 bytes, the write of the temporary file fails.
@@ -133,8 +141,11 @@ TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
     EXPECT_FALSE(fs::exists(dir / ("tarnwick.json.tmp-" + child_pid)));
     // Nor could the backup be written: its temporary file is gone too, and no torn backup is left.
     EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
+#endif
 }
 
+// FIFOs, devices, forked children and mounts are POSIX's.
+#ifndef _WIN32
 // A plain open of a FIFO waits for its other end and /dev/zero never ends: in the configuration's
 // place or the backup's, neither may hold up a save, which replaces them with regular files. The
 // saves run in a child that is stopped after 10 s and at 1 GiB.
@@ -268,5 +279,6 @@ TEST(SaveConfig, AFullDiskLeavesTheFileAndItsBackupWhole) {
                        "filler tarnwick.json tarnwick.json.bak\n"
                        "saved; file whole; backup whole");
 }
+#endif
 
 } // namespace

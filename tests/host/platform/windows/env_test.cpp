@@ -11,19 +11,22 @@ using tarnwick::platform::env_var;
 using tarnwick::platform::process_environment;
 
 TEST(WindowsEnvironment, NamesAreMatchedWithoutRegardToCase) {
-    const ScopedEnv set(L"Tarnwick_Case_Test", L"value ü");
+    const ScopedEnv set("Tarnwick_Case_Test", "value ü");
     EXPECT_EQ(env_var("TARNWICK_CASE_TEST"), "value ü");
     EXPECT_EQ(env_var("tarnwick_case_test"), "value ü");
     {
-        const ScopedEnv empty(L"TARNWICK_CASE_TEST", L"");
+        const ScopedEnv empty("TARNWICK_CASE_TEST", "");
         EXPECT_EQ(env_var("Tarnwick_Case_Test"), "") << "an empty value is a value";
     }
     {
-        const ScopedEnv removed(L"TARNWICK_CASE_TEST", std::nullopt);
+        const ScopedEnv removed("TARNWICK_CASE_TEST", std::nullopt);
         EXPECT_EQ(env_var("Tarnwick_Case_Test"), std::nullopt);
     }
-    const ScopedEnv unpaired(L"TARNWICK_UNPAIRED", std::wstring{L'a', wchar_t{0xD800}});
-    EXPECT_EQ(env_var("TARNWICK_UNPAIRED"), std::nullopt) << "a value that is not valid Unicode is not available";
+    // A value UTF-8 cannot carry, set through the system's own call.
+    const ScopedEnv unpaired("TARNWICK_UNPAIRED", std::nullopt);
+    ::SetEnvironmentVariableW(L"TARNWICK_UNPAIRED", std::wstring{L'a', wchar_t{0xD800}}.c_str());
+    EXPECT_EQ(env_var("TARNWICK_UNPAIRED"), std::nullopt)
+        << "a value that is not valid Unicode is not available";
 }
 
 /// Sets a value under the current user's stored environment for a scope.
@@ -31,8 +34,8 @@ class ScopedStoredVariable {
   public:
     ScopedStoredVariable(const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) : name_(name) {
         HKEY key = nullptr;
-        EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                    nullptr),
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &key, nullptr),
                   ERROR_SUCCESS);
         DWORD old_size = 0;
         if (::RegQueryValueExW(key, name, nullptr, &old_type_, nullptr, &old_size) == ERROR_SUCCESS) {
@@ -78,7 +81,8 @@ std::vector<std::string> entries_named(const std::vector<std::string>& entries, 
 std::wstring machine_path() {
     std::wstring value(32767, L'\0');
     DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", L"PATH",
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE,
+                       L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", L"PATH",
                        RRF_RT_REG_SZ, nullptr, value.data(), &size) != ERROR_SUCCESS) {
         return L"";
     }
@@ -88,17 +92,20 @@ std::wstring machine_path() {
 
 TEST(WindowsEnvironment, ChildrenStartFromTheEnvironmentRefreshedFromTheRegistry) {
     // Values stored after the host started: a shell started now must see them.
-    const ScopedEnv base(L"TARNWICK_BASE", L"C:\\base");
-    const ScopedEnv process_value(L"TARNWICK_CASE", L"from the process");
+    const ScopedEnv base("TARNWICK_BASE", "C:\\base");
+    const ScopedEnv process_value("TARNWICK_CASE", "from the process");
     const ScopedStoredVariable stored(L"TARNWICK_STORED", L"stored 日志");
     const ScopedStoredVariable expandable(L"TARNWICK_EXPANDED", L"%TARNWICK_BASE%\\bin", REG_EXPAND_SZ);
     const ScopedStoredVariable other_case(L"tarnwick_case", L"from the registry");
     const ScopedStoredVariable user_path(L"Path", L"C:\\user-bin");
 
     const auto entries = process_environment();
-    EXPECT_EQ(entries_named(entries, "TARNWICK_STORED"), std::vector<std::string>{"TARNWICK_STORED=stored 日志"});
-    EXPECT_EQ(entries_named(entries, "TARNWICK_EXPANDED"), std::vector<std::string>{"TARNWICK_EXPANDED=C:\\base\\bin"});
-    EXPECT_EQ(entries_named(entries, "TARNWICK_CASE"), std::vector<std::string>{"tarnwick_case=from the registry"})
+    EXPECT_EQ(entries_named(entries, "TARNWICK_STORED"),
+              std::vector<std::string>{"TARNWICK_STORED=stored 日志"});
+    EXPECT_EQ(entries_named(entries, "TARNWICK_EXPANDED"),
+              std::vector<std::string>{"TARNWICK_EXPANDED=C:\\base\\bin"});
+    EXPECT_EQ(entries_named(entries, "TARNWICK_CASE"),
+              std::vector<std::string>{"tarnwick_case=from the registry"})
         << "a stored value replaces the process's own of the same name, in the stored name's case";
     const std::wstring machine = machine_path();
     ASSERT_FALSE(machine.empty());

@@ -6,31 +6,16 @@
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <memory>
 
 namespace {
 
 using namespace windows_test;
+using tarnwick::testing::file_names;
+using tarnwick::testing::read_bytes;
 namespace platform = tarnwick::platform;
 namespace config = tarnwick::config;
-
-std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::string> file_names(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(tarnwick::path_text(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(WindowsFiles, TheConfigurationFolderIsInTheRoamingApplicationData) {
     std::wstring appdata(32768, L'\0');
@@ -42,7 +27,7 @@ TEST(WindowsFiles, TheConfigurationFolderIsInTheRoamingApplicationData) {
 }
 
 TEST(WindowsFiles, SavingReplacesTheFileAndKeepsThePreviousContentInTheBackup) {
-    const TempDir dir;
+    const WideTempDir dir;
     const std::filesystem::path file = dir / "新建\\tarnwick.json";
     const config::ConfigFilePath shared(file);
 
@@ -56,7 +41,8 @@ TEST(WindowsFiles, SavingReplacesTheFileAndKeepsThePreviousContentInTheBackup) {
     changed.settings.theme = "tarn-light";
     ASSERT_TRUE(config::save_config(shared, changed).ok());
     EXPECT_EQ(read_bytes(file.parent_path() / L"tarnwick.json.bak"), first_text);
-    EXPECT_EQ(file_names(file.parent_path()), (std::vector<std::string>{"tarnwick.json", "tarnwick.json.bak"}))
+    EXPECT_EQ(file_names(file.parent_path()),
+              (std::vector<std::string>{"tarnwick.json", "tarnwick.json.bak"}))
         << "the temporary file has taken the old file's place";
     const config::LoadResult loaded = config::load_config(shared);
     EXPECT_FALSE(loaded.recovered);
@@ -66,7 +52,7 @@ TEST(WindowsFiles, SavingReplacesTheFileAndKeepsThePreviousContentInTheBackup) {
 /// Saves a changed configuration over `file` while `hold` keeps the old file from being replaced,
 /// and checks that the old file and the new text both survive the refusal.
 template <class Hold>
-void expect_replacement_refused(const TempDir& dir, Hold hold) {
+void expect_replacement_refused(const WideTempDir& dir, Hold hold) {
     const std::filesystem::path file = dir / "tarnwick.json";
     const config::ConfigFilePath shared(file);
     ASSERT_TRUE(config::save_config(shared, config::default_config()).ok());
@@ -86,7 +72,7 @@ void expect_replacement_refused(const TempDir& dir, Hold hold) {
 }
 
 TEST(WindowsFiles, AConfigurationHeldOpenWithoutSharingDeletionIsNotReplaced) {
-    const TempDir dir;
+    const WideTempDir dir;
     expect_replacement_refused(dir, [](const std::filesystem::path& file) {
         return std::shared_ptr<void>(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
@@ -98,14 +84,14 @@ TEST(WindowsFiles, AReadOnlyConfigurationIsNotReplaced) {
     if (running_under_wine()) {
         GTEST_SKIP() << "Wine's MoveFileExW replaces a read-only file, which Windows refuses";
     }
-    const TempDir dir;
+    const WideTempDir dir;
     expect_replacement_refused(dir, [](const std::filesystem::path& file) {
         return ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
     });
 }
 
 TEST(WindowsFiles, ADamagedFileIsCopiedAsideBesideItInAFolderBeyondAscii) {
-    const TempDir dir;
+    const WideTempDir dir;
     const std::filesystem::path file = dir / "tarnwick.json";
     std::ofstream(file, std::ios::binary) << "{ damaged";
     const config::LoadResult loaded = config::load_config(config::ConfigFilePath(file));
@@ -116,7 +102,7 @@ TEST(WindowsFiles, ADamagedFileIsCopiedAsideBesideItInAFolderBeyondAscii) {
 }
 
 TEST(WindowsFiles, FileServicesReportTheSystemsReason) {
-    const TempDir dir;
+    const WideTempDir dir;
     EXPECT_FALSE(platform::has_metadata(dir / "missing"));
     const auto missing = platform::read_file(dir / "missing", 100);
     ASSERT_FALSE(missing.ok());

@@ -16,34 +16,62 @@ void touch(const std::filesystem::path& path) {
 
 struct SearchCase {
     const char* what;
-    std::optional<std::wstring> pathext;
+    std::optional<std::string> pathext;
     std::vector<std::string> files; // relative to the temporary folder; a trailing "\" makes a folder
     std::string program;
-    std::string path_list;          // "$" stands for the temporary folder
+    std::string path_list;            // "$" stands for the temporary folder
     std::optional<std::string> found; // relative to the temporary folder
 };
 
 TEST(WindowsPathSearch, FollowsPathAndPathextByTheRulesOfTheSystem) {
     const SearchCase cases[] = {
-        {"without PATHEXT every default extension is tried in one folder before the next", std::nullopt,
-         {"a\\pwsh.com", "b\\pwsh.exe"}, "pwsh", "$\\a;$\\b", "a\\pwsh.com"},
-        {"the extensions in PATHEXT order, empty pieces dropped, lower-cased", L".COM;;.EXE",
-         {"a\\PWSH.EXE", "a\\pwsh.bat"}, "pwsh", "$\\a", "a\\pwsh.exe"},
-        {"a name with an extension is tried as it stands", L".EXE", {"a\\tool.cmd", "a\\tool.cmd.exe"},
-         "tool.cmd", "$\\a", "a\\tool.cmd"},
-        {"a name whose only dot comes first has no extension", L".EXE", {"a\\.hidden.exe"}, ".hidden", "$\\a",
+        {"without PATHEXT every default extension is tried in one folder before the next",
+         std::nullopt,
+         {"a\\pwsh.com", "b\\pwsh.exe"},
+         "pwsh",
+         "$\\a;$\\b",
+         "a\\pwsh.com"},
+        {"the extensions in PATHEXT order, empty pieces dropped, lower-cased",
+         ".COM;;.EXE",
+         {"a\\PWSH.EXE", "a\\pwsh.bat"},
+         "pwsh",
+         "$\\a",
+         "a\\pwsh.exe"},
+        {"a name with an extension is tried as it stands",
+         ".EXE",
+         {"a\\tool.cmd", "a\\tool.cmd.exe"},
+         "tool.cmd",
+         "$\\a",
+         "a\\tool.cmd"},
+        {"a name whose only dot comes first has no extension",
+         ".EXE",
+         {"a\\.hidden.exe"},
+         ".hidden",
+         "$\\a",
          "a\\.hidden.exe"},
-        {"a folder with the program's name is no match", L".EXE", {"a\\pwsh.exe\\", "b\\pwsh.exe"}, "pwsh",
-         "$\\a;$\\b", "b\\pwsh.exe"},
-        {"quotes hold a \";\" inside one entry and are removed", L".EXE", {"c;d\\tool.exe"}, "tool",
-         "\"$\\c;d\"", "c;d\\tool.exe"},
-        {"empty entries are skipped and a trailing separator is not doubled", L".EXE", {"a\\tool.exe"}, "tool",
-         ";;$\\a\\;", "a\\tool.exe"},
-        {"nothing on the path", L".EXE", {"a\\other.exe"}, "tool", "$\\a", std::nullopt},
+        {"a folder with the program's name is no match",
+         ".EXE",
+         {"a\\pwsh.exe\\", "b\\pwsh.exe"},
+         "pwsh",
+         "$\\a;$\\b",
+         "b\\pwsh.exe"},
+        {"quotes hold a \";\" inside one entry and are removed",
+         ".EXE",
+         {"c;d\\tool.exe"},
+         "tool",
+         "\"$\\c;d\"",
+         "c;d\\tool.exe"},
+        {"empty entries are skipped and a trailing separator is not doubled",
+         ".EXE",
+         {"a\\tool.exe"},
+         "tool",
+         ";;$\\a\\;",
+         "a\\tool.exe"},
+        {"nothing on the path", ".EXE", {"a\\other.exe"}, "tool", "$\\a", std::nullopt},
     };
     for (const SearchCase& c : cases) {
-        const TempDir dir;
-        const ScopedEnv pathext(L"PATHEXT", c.pathext);
+        const WideTempDir dir;
+        const ScopedEnv pathext("PATHEXT", c.pathext);
         for (const std::string& file : c.files) {
             if (file.ends_with('\\')) {
                 std::filesystem::create_directories(dir / file);

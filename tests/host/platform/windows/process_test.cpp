@@ -15,7 +15,7 @@ namespace platform = tarnwick::platform;
 class Child {
   public:
     Child(const std::wstring& arguments, const std::filesystem::path& cwd = {}) {
-        std::wstring command = L"\"" + beside_tests(L"tarnwick-test-child.exe").native() + L"\" " + arguments;
+        std::wstring command = L"\"" + test_tool("tarnwick-test-child").native() + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -60,18 +60,6 @@ std::vector<platform::ProcessEntry> children_of(std::uint32_t pid) {
     return children;
 }
 
-/// Asks `probe` again until it holds or five seconds have passed.
-template <class Probe>
-bool eventually(Probe probe) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (probe()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 /// Ends a process known only by its id.
 void end_process(std::uint32_t pid) {
     if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
@@ -82,7 +70,7 @@ void end_process(std::uint32_t pid) {
 }
 
 TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
-    const TempDir dir;
+    const WideTempDir dir;
     Child child(L"parent", dir.path());
     ASSERT_TRUE(child.started());
 
@@ -100,8 +88,9 @@ TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
     EXPECT_EQ(grandchildren[0].name, "tarnwick-test-child.exe");
     const auto ours = children_of(::GetCurrentProcessId());
     EXPECT_TRUE(std::ranges::any_of(ours, [&](const auto& entry) { return entry.pid == child.pid(); }));
-    EXPECT_FALSE(std::ranges::any_of(ours, [&](const auto& entry) { return entry.pid == grandchildren[0].pid; }))
-        << "a grandchild is not a child";
+    EXPECT_FALSE(std::ranges::any_of(ours, [&](const auto& entry) {
+        return entry.pid == grandchildren[0].pid;
+    })) << "a grandchild is not a child";
     end_process(grandchildren[0].pid);
 
     child.end();

@@ -70,21 +70,23 @@ std::string version_string(const std::vector<char>& block, const wchar_t* name) 
     wchar_t* value = nullptr;
     UINT length = 0;
     const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
-    if (!::VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) || length == 0) {
+    if (!::VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ||
+        length == 0) {
         return "";
     }
     return tarnwick::path_text(std::wstring(value, wcsnlen(value, length)));
 }
 
 TEST(WindowsResources, TheVersionBlockNamesTheProduct) {
-    const std::wstring self = windows_test::beside_tests(L"").native() + L"windows_platform_test.exe";
+    std::wstring self(32768, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
     const DWORD size = ::GetFileVersionInfoSizeW(self.c_str(), nullptr);
     ASSERT_GT(size, 0U);
     std::vector<char> block(size);
     ASSERT_TRUE(::GetFileVersionInfoW(self.c_str(), 0, size, block.data()));
     const std::pair<const wchar_t*, const char*> expected[] = {
-        {L"CompanyName", "tarnwick"},   {L"FileDescription", "Tarnwick"}, {L"ProductName", "Tarnwick"},
-        {L"FileVersion", "0.1.0"},      {L"ProductVersion", "0.1.0"},
+        {L"CompanyName", "tarnwick"}, {L"FileDescription", "Tarnwick"}, {L"ProductName", "Tarnwick"},
+        {L"FileVersion", "0.1.0"},    {L"ProductVersion", "0.1.0"},
     };
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(version_string(block, name), value) << tarnwick::path_text(name);
@@ -98,7 +100,8 @@ TEST(WindowsResources, TheVersionBlockNamesTheProduct) {
 
 TEST(WindowsResources, TheManifestAsksForCommonControlsSix) {
     const std::string manifest(resource(manifest_type, 1));
-    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos)
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              std::string::npos)
         << manifest;
 }
 
