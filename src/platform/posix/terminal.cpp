@@ -187,7 +187,7 @@ Result<PtyReader> PtyMaster::clone_reader() const {
     if (!end) {
         return make_error(std::move(end).error());
     }
-    return PtyReader(std::make_shared<PtyReader::Handle>(std::move(end).value()));
+    return PtyReader(std::make_shared<PtyReader::Handle>(PtyReader::Handle{std::move(end).value()}));
 }
 
 Result<PtyWriter> PtyMaster::take_writer() {
@@ -202,7 +202,7 @@ Result<PtyWriter> PtyMaster::take_writer() {
         return make_error(std::move(end).error());
     }
     writer_taken_ = true;
-    return PtyWriter(std::make_shared<PtyWriter::Handle>(std::move(end).value()));
+    return PtyWriter(std::make_shared<PtyWriter::Handle>(PtyWriter::Handle{std::move(end).value()}));
 }
 
 Result<void> PtyMaster::resize(PtySize size) {
@@ -258,7 +258,7 @@ Result<PtyPair> open_pty(PtySize size) {
         return last_error();
     }
     return PtyPair{PtyMaster(std::make_shared<PtyMaster::Handle>(std::move(master), std::move(shutdown))),
-                   PtySlave(std::make_shared<PtySlave::Handle>(std::move(slave)))};
+                   PtySlave(std::make_shared<PtySlave::Handle>(PtySlave::Handle{std::move(slave)}))};
 }
 
 } // namespace tarnwick::platform
