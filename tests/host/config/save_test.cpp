@@ -5,13 +5,14 @@
 #include "platform/fs.hpp"
 #include "support/config_samples.hpp"
 #include "support/file_identity.hpp"
+#include "support/processes.hpp"
 #include "support/system_text.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include "support/in_child.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,8 @@ namespace {
 using namespace config_test;
 using tarnwick::testing::file_identity;
 using tarnwick::testing::system_text;
+using tarnwick::testing::test_tool;
+using tarnwick::testing::TestProcess;
 namespace windows_error = tarnwick::testing::windows_error;
 
 std::string temporary_name() {
@@ -201,15 +204,27 @@ TEST(SaveConfig, AFifoOrADeviceInTheFolderDoesNotHoldUpTheSave) {
     }
 }
 
+#endif
+
 // The temporary files of a save killed half-way are removed by the next save; those of a running
 // process are not, since another instance may be saving right then.
 TEST(SaveConfig, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+#ifdef _WIN32
+    // Kept open until the test's end, the ended process's handle keeps its id from being reused.
+    TestProcess ended_child(test_tool("tarnwick-test-child"), {"exit", "0"});
+    ASSERT_EQ(ended_child.wait(), 0);
+    const std::uint32_t ended = ended_child.pid();
+    const TestProcess running_child(test_tool("tarnwick-test-child"), {"wait"});
+    ASSERT_TRUE(running_child.started());
+    const std::string running = std::to_string(running_child.pid());
+#else
     const pid_t ended = ::fork();
     if (ended == 0) {
         ::_exit(0);
     }
     ::waitpid(ended, nullptr, 0);
     const std::string running = std::to_string(::getppid());
+#endif
     const TempDir dir;
     const std::vector<std::string> kept = {
         "tarnwick.json.tmp-" + running, "tarnwick.json.bak.tmp-" + running,        "tarnwick.json.tmp-",
@@ -228,6 +243,7 @@ TEST(SaveConfig, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
     EXPECT_EQ(file_names(dir.path()), expected);
 }
 
+#ifndef _WIN32
 // A full disk must not tear the backup either: the save fails with the step's text and leaves both
 // files as they were, and once there is room again the next save goes through. On a small tmpfs,
 // mounted in a mount namespace of the child's own, which needs root.
