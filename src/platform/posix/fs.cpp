@@ -2,7 +2,7 @@
 
 #include "common/messages.hpp"
 #include "platform/posix/errors.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/posix/unique_fd.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +18,7 @@ namespace tarnwick::platform {
 namespace {
 
 using posix::last_error;
+using posix::system_message;
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -210,43 +211,41 @@ std::uint32_t process_id() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
+struct OutputFile::Handle {
+    explicit Handle(int descriptor) : fd(descriptor) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { ::close(fd); }
+    int fd;
+};
+
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     auto file = open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!file) {
         return make_error(std::move(file).error());
     }
-    return OutputFile(file->fd.release());
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    close();
+    return OutputFile(std::make_shared<Handle>(file->fd.release()));
 }
 
 Result<void> OutputFile::write_all(std::string_view data) {
-    return write_fully(fd_, data);
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    return write_fully(handle_->fd, data);
 }
 
 Result<void> OutputFile::sync() {
-    if (::fsync(fd_) != 0) {
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    if (::fsync(handle_->fd) != 0) {
         return last_error();
     }
     return {};
 }
 
 void OutputFile::close() {
-    if (fd_ >= 0) {
-        ::close(std::exchange(fd_, -1));
-    }
+    handle_.reset();
 }
 
 } // namespace tarnwick::platform
