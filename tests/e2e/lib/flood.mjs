@@ -140,9 +140,16 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
   }
 }
 
+/** The highest total resident size (MiB) in each of `parts` equal spans of a phase's samples. */
+export function peaks(samples, parts) {
+  const span = samples[samples.length - 1].t / parts;
+  return Array.from({ length: parts }, (_, i) =>
+    Math.max(...samples.filter((s) => s.t >= i * span && (s.t < (i + 1) * span || i === parts - 1)).map((s) => s.rss)),
+  );
+}
+
 /** The highest total resident size (MiB) of each half of a phase's samples. */
 export function halves(samples) {
-  const mid = samples[samples.length - 1].t / 2;
-  const peak = (list) => Math.max(...list.map((s) => s.rss));
-  return { first: peak(samples.filter((s) => s.t < mid)), second: peak(samples.filter((s) => s.t >= mid)) };
+  const [first, second] = peaks(samples, 2);
+  return { first, second };
 }
