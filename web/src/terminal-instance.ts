@@ -1,5 +1,5 @@
-// One pane's xterm.js terminal: output queued and written once per animation frame (on a timer
-// while the page is hidden), the grid fitted to the pane's mount with each new size sent to the
+// One pane's xterm.js terminal: output queued and written in one batch per animation frame (on a
+// timer while the page is hidden), the grid fitted to the pane's mount with each new size sent to the
 // host, and input passed to the pane's route. Every output byte is acknowledged to the host once
 // the terminal has parsed it (or dropped it), which is what keeps a flooding session from piling
 // up output faster than the terminal takes it in.
@@ -17,6 +17,13 @@ import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
+/**
+ * The most a frame's batch is handed to the terminal component in one write. The component parses
+ * each write whole before anything else on the page runs; a frame's budget of line feeds into a
+ * full scrollback takes it a hundred milliseconds or more, during which no key reaches any pane.
+ * Between writes it lets other tasks run, so a flooding pane no longer holds up typing elsewhere.
+ */
+export const WRITE_PIECE_BYTES = 16384;
 /**
  * A hidden page draws no frames, so while the window is minimized or hidden the next flush waits
  * this long on a timer instead: programs keep running and their output keeps being taken in.
@@ -149,8 +156,9 @@ export class TerminalInstance {
   }
 
   /**
-   * One frame's write: whole arrays from the front of the queue until the frame budget is reached
-   * or passed (an array larger than the budget goes whole), joined into one write.
+   * One frame's batch: whole arrays from the front of the queue until the frame budget is reached
+   * or passed (an array larger than the budget goes whole), joined, and written in pieces; the
+   * batch is acknowledged once its last piece has been parsed.
    */
   private flush(): void {
     this.cancelFlush = null;
@@ -167,11 +175,16 @@ export class TerminalInstance {
     this.queued -= total;
     if (taken.length > 0) {
       this.parsing += total;
-      this.term.write(joinChunks(taken, total), () => {
-        if (this.disposed) return; // acknowledged when it was destroyed
-        this.parsing -= total;
-        acknowledge(this.host, this.id, total);
-      });
+      const batch = joinChunks(taken, total);
+      for (let at = 0; at < total; at += WRITE_PIECE_BYTES) {
+        const end = Math.min(total, at + WRITE_PIECE_BYTES);
+        const piece = at === 0 && end === total ? batch : batch.subarray(at, end);
+        this.term.write(piece, end < total ? undefined : () => {
+          if (this.disposed) return; // acknowledged when it was destroyed
+          this.parsing -= total;
+          acknowledge(this.host, this.id, total);
+        });
+      }
     }
     if (this.queue.length > 0) this.scheduleFlush();
   }
