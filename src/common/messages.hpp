@@ -195,6 +195,11 @@ inline std::string console_not_resized(std::uint16_t cols, std::uint16_t rows, s
 inline constexpr const char* writer_taken_twice = "cannot take writer more than once";
 inline constexpr const char* terminal_closed = "the terminal has been closed";
 inline constexpr const char* no_config_home = "neither XDG_CONFIG_HOME nor HOME names a folder";
+/// A FIFO, a device or a socket where a file is read or written.
+inline constexpr const char* not_a_regular_file = "not a regular file";
+inline std::string file_too_large(std::size_t max_size) {
+    return "file too large: more than " + std::to_string(max_size) + " bytes";
+}
 
 // ---- Start-up: written to standard error, then the process stops ----
 

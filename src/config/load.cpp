@@ -108,7 +108,7 @@ std::optional<std::string> backup_corrupt_config(const std::filesystem::path& pa
     const std::filesystem::path name = path.filename();
     const std::string stem = name.empty() || name == "." || name == ".." ? "tarnwick" : path.stem().string();
     const std::filesystem::path copy = path.parent_path() / (stem + ".corrupt-" + utc_stamp() + ".json");
-    if (!platform::copy_file(path, copy)) {
+    if (!platform::copy_file(path, copy, max_config_file_size)) {
         return std::nullopt;
     }
     return path_text(copy);
@@ -127,7 +127,7 @@ LoadResult load_config(const ConfigFilePath& shared_path) {
         return std::move(result);
     };
 
-    auto bytes = platform::read_file(path);
+    auto bytes = platform::read_file(path, max_config_file_size);
     if (!bytes) {
         return recover(messages::config_unreadable(bytes.error()));
     }

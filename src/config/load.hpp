@@ -6,6 +6,7 @@
 #include "config/config_path.hpp"
 #include "config/model.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -13,6 +14,10 @@
 #include <string_view>
 
 namespace tarnwick::config {
+
+/// The most the host reads of a file in the configuration folder. A configuration is kilobytes;
+/// a larger file there is refused (a load reports it as unreadable) instead of filling the memory.
+inline constexpr std::size_t max_config_file_size = std::size_t{16} << 20;
 
 /// The reply of a load (and of a reset).
 struct LoadResult {
@@ -29,7 +34,8 @@ struct LoadResult {
 
 /// Loads the file at the shared path: the defaults when there is no file; the file's content,
 /// defaults filled in for missing keys and normalised, when it reads; otherwise the defaults with
-/// a recovery reason and a corrupt copy.
+/// a recovery reason and a corrupt copy. A FIFO, a device or an oversized file in its place is
+/// unreadable, and never waited for.
 LoadResult load_config(const ConfigFilePath& shared_path);
 
 /// The file's bytes as UTF-8 text: a UTF-8 byte-order mark is dropped, UTF-16 with a little- or

@@ -2,11 +2,18 @@
 
 #include "common/messages.hpp"
 #include "common/text.hpp"
+#include "config/load.hpp"
 #include "config/normalize.hpp"
 #include "config/write.hpp"
 #include "platform/fs.hpp"
+#include "platform/process_info.hpp"
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
 
 namespace tarnwick::config {
 namespace {
@@ -16,6 +23,71 @@ std::filesystem::path with_extension(const std::filesystem::path& path, const st
     std::filesystem::path sibling = path;
     sibling.replace_extension(extension);
     return sibling;
+}
+
+/// How the names of the temporary files for `target` begin ("tarnwick.json.tmp-"); the id of the
+/// saving process follows.
+std::string temporary_prefix(const std::filesystem::path& target) {
+    return target.filename().string() + ".tmp-";
+}
+
+std::filesystem::path temporary_of(const std::filesystem::path& target) {
+    return target.parent_path() / (temporary_prefix(target) + std::to_string(platform::process_id()));
+}
+
+/// Removes the temporary files that saves of processes no longer running left beside `targets`
+/// (a save killed half-way). Those of running processes stay: another instance may be saving.
+void remove_stale_temporaries(const std::filesystem::path& dir,
+                              std::initializer_list<std::filesystem::path> targets) {
+    for (const std::string& name : platform::directory_names(dir)) {
+        for (const auto& target : targets) {
+            const std::string prefix = temporary_prefix(target);
+            if (!name.starts_with(prefix)) {
+                continue;
+            }
+            const std::string_view digits = std::string_view(name).substr(prefix.size());
+            std::uint32_t pid = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+            if (error == std::errc{} && end == digits.data() + digits.size() &&
+                pid != platform::process_id() && !platform::process_alive(pid)) {
+                (void)platform::remove_file(dir / name);
+            }
+        }
+    }
+}
+
+/// Which step of replacing a file failed, and the system's reason.
+struct ReplaceFailure {
+    enum class Step { create, write, sync, rename } step;
+    std::string reason;
+};
+
+/// Replaces `target` with `text` through a temporary file of its own, flushed to the device, and
+/// one atomic rename, so that a kill or a full disk leaves the old or the new content there and
+/// never a part of it. A failed step removes the temporary file again.
+std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view text) {
+    using Step = ReplaceFailure::Step;
+    const std::filesystem::path temporary = temporary_of(target);
+    auto file = platform::OutputFile::create(temporary);
+    if (!file) {
+        return ReplaceFailure{Step::create, std::move(file).error()};
+    }
+    std::optional<ReplaceFailure> failure;
+    if (auto written = file->write_all(text); !written) {
+        failure = ReplaceFailure{Step::write, std::move(written).error()};
+    } else if (auto synced = file->sync(); !synced) {
+        failure = ReplaceFailure{Step::sync, std::move(synced).error()};
+    }
+    file->close();
+    if (!failure) {
+        if (auto renamed = platform::rename_file(temporary, target); !renamed) {
+            failure = ReplaceFailure{Step::rename, std::move(renamed).error()};
+        }
+    }
+    if (failure) {
+        (void)platform::remove_file(temporary);
+    }
+    return failure;
 }
 
 } // namespace
@@ -28,36 +100,33 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
             return make_error(messages::config_dir_not_created(created.error()));
         }
     }
+    const std::filesystem::path backup = with_extension(path, "json.bak");
+    remove_stale_temporaries(dir, {path, backup});
 
     const std::string text = write_config_pretty(normalize_config(std::move(config)));
 
     // Keep the previous content when it differs; a failure here must not stop the save.
     const bool old_file_exists = platform::has_metadata(path);
     if (old_file_exists) {
-        if (auto old = platform::read_file(path); old && *old != text) {
-            (void)platform::copy_file(path, with_extension(path, "json.bak"));
+        if (auto old = platform::read_file(path, max_config_file_size); old && *old != text) {
+            (void)replace_file(backup, *old);
         }
     }
 
-    const std::filesystem::path temporary =
-        with_extension(path, "json.tmp-" + std::to_string(platform::process_id()));
-    auto file = platform::OutputFile::create(temporary);
-    if (!file) {
-        return make_error(messages::temporary_config_not_created(file.error()));
-    }
-    if (auto written = file->write_all(text); !written) {
-        return make_error(messages::temporary_config_not_written(written.error()));
-    }
-    if (auto synced = file->sync(); !synced) {
-        return make_error(messages::temporary_config_not_synced(synced.error()));
-    }
-    file->close();
-
     // One atomic rename replaces the old file: at every moment the path holds either the old or
     // the new configuration, even when the process dies or the power fails in between.
-    if (auto renamed = platform::rename_file(temporary, path); !renamed) {
-        return make_error(old_file_exists ? messages::old_config_not_replaced(renamed.error())
-                                          : messages::config_not_replaced(renamed.error()));
+    if (auto failure = replace_file(path, text)) {
+        switch (failure->step) {
+        case ReplaceFailure::Step::create:
+            return make_error(messages::temporary_config_not_created(failure->reason));
+        case ReplaceFailure::Step::write:
+            return make_error(messages::temporary_config_not_written(failure->reason));
+        case ReplaceFailure::Step::sync:
+            return make_error(messages::temporary_config_not_synced(failure->reason));
+        case ReplaceFailure::Step::rename:
+            return make_error(old_file_exists ? messages::old_config_not_replaced(failure->reason)
+                                              : messages::config_not_replaced(failure->reason));
+        }
     }
     if (auto synced = platform::sync_directory(dir); !synced) {
         return make_error(messages::config_not_replaced(synced.error()));

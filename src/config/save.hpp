@@ -1,7 +1,9 @@
 #pragma once
 // Saving a whole configuration: never into the live file. The new text goes to a temporary file
 // beside it, is flushed to the device, and then replaces the old file in one atomic rename; the
-// previous content is kept in "tarnwick.json.bak" whenever it differs from the new text.
+// previous content is kept in "tarnwick.json.bak", written the same way, whenever it differs from
+// the new text. A failed save removes its temporary file; those of killed saves are removed by the
+// next save.
 
 #include "common/result.hpp"
 #include "config/config_path.hpp"
@@ -15,7 +17,7 @@ namespace tarnwick::config {
 /// path as text on success; otherwise the step that failed with the system's description:
 /// "创建配置目录失败: {}", "创建临时配置文件失败: {}", "写入临时配置文件失败: {}",
 /// "同步临时配置文件失败: {}", "替换旧配置文件失败: {}" (an existing file could not be replaced; it
-/// is unchanged and the new text stays in "tarnwick.json.tmp-{pid}"), "替换配置文件失败: {}".
+/// is unchanged), "替换配置文件失败: {}".
 Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile config);
 
 } // namespace tarnwick::config

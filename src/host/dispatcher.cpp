@@ -45,6 +45,9 @@ struct Arg {
     std::string_view key;
     Reader reader;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class Reader>
+Arg(std::string_view, Reader) -> Arg<Reader>;
 
 /// Reads the arguments in the order given. The first one missing or misshapen answers the
 /// invocation with its error, and nothing is given back.

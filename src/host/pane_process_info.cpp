@@ -1,6 +1,5 @@
 #include "host/pane_process_info.hpp"
 
-#include "common/ascii_case.hpp"
 #include "common/json_text.hpp"
 #include "common/path_name.hpp"
 #include "common/text.hpp"
@@ -11,7 +10,8 @@
 namespace tarnwick::host {
 namespace {
 
-/// Helpers of the console that are the shell's children without being programs the user started.
+/// Helpers of the console that are the shell's children without being programs the user started,
+/// by their program files' names.
 constexpr std::string_view not_counted[] = {"conhost.exe", "timeout.exe", "openconsole.exe", "conemu.exe"};
 
 PaneProcessInfo probe(const std::string& id, std::uint32_t pid) {
@@ -57,9 +57,8 @@ std::optional<std::string> clean_cwd(std::string_view raw) {
 std::uint32_t count_children(std::uint32_t pid, std::span<const platform::ProcessEntry> processes) {
     std::uint32_t count = 0;
     for (const auto& process : processes) {
-        // The excluded names are ASCII, so comparing ASCII letters without case is the whole rule.
         const bool excluded = std::ranges::any_of(not_counted, [&](std::string_view name) {
-            return equal_ignoring_ascii_case(process.name, name);
+            return platform::runs_program_file(process.name, name);
         });
         if (process.parent == pid && !excluded) {
             ++count;

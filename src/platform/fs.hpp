@@ -1,7 +1,9 @@
 #pragma once
 // File services of the operating system: reading, copying and atomically replacing files with
-// flushes to the device, creating directories, and the per-user configuration folder.
-// Every error text is the system's own description of the failure.
+// flushes to the device, creating directories, listing and removing, and the per-user configuration
+// folder. Every error text is the system's own description of the failure, or one of the
+// platform's texts in common/messages.hpp. Files are opened without ever waiting: a path that
+// names anything but a regular file (a FIFO, a device) is refused rather than read or written.
 
 #include "common/result.hpp"
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::platform {
 
@@ -20,14 +23,17 @@ Result<std::filesystem::path> app_config_dir(std::string_view identifier);
 /// Whether the file system gives metadata for `path`, links followed (false for a missing file).
 bool has_metadata(const std::filesystem::path& path);
 
-/// The whole content of the file at `path`, as bytes.
-Result<std::string> read_file(const std::filesystem::path& path);
+/// The whole content of the regular file at `path`, as bytes; refused when it holds more than
+/// `max_size` bytes.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size);
 
 /// Creates `dir` together with any missing ancestors; an existing directory is success.
 Result<void> create_directories(const std::filesystem::path& dir);
 
-/// Copies the content of the file `from` to `to`, replacing a file already there. Not flushed.
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Copies the content of the regular file `from`, read as by read_file, to `to`, replacing a regular
+/// file already there. Not flushed.
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::size_t max_size);
 
 /// Renames `from` to `to` within one file system; an existing file at `to` is replaced atomically,
 /// so `to` names either the old or the new file at every moment.
@@ -37,13 +43,19 @@ Result<void> rename_file(const std::filesystem::path& from, const std::filesyste
 /// flush a directory count as success.
 Result<void> sync_directory(const std::filesystem::path& dir);
 
+/// Removes the file at `path`.
+Result<void> remove_file(const std::filesystem::path& path);
+
+/// The names in the directory `dir`, in no particular order; empty when it cannot be read.
+std::vector<std::string> directory_names(const std::filesystem::path& dir);
+
 /// The id of this process.
 std::uint32_t process_id();
 
 /// A file opened for writing, created or emptied; closed when dropped.
 class OutputFile {
   public:
-    /// Creates the file at `path`, or empties the file already there.
+    /// Creates the file at `path`, or empties the regular file already there.
     static Result<OutputFile> create(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept;

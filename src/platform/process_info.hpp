@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::platform {
@@ -14,7 +15,8 @@ namespace tarnwick::platform {
 bool process_alive(std::uint32_t pid);
 
 /// The process's current directory as the system gives it (bytes, not necessarily UTF-8), or
-/// nothing when it cannot be read: the process has ended or belongs to another user.
+/// nothing when it cannot be read: the process has ended or belongs to another user. A directory
+/// that has been removed is given by the path it had, without any mark the system adds for that.
 std::optional<std::string> process_cwd(std::uint32_t pid);
 
 /// One running process.
@@ -27,5 +29,10 @@ struct ProcessEntry {
 /// Every running process of the system, from one scan; processes that have ended are left out.
 /// Empty when the list cannot be read.
 std::vector<ProcessEntry> running_processes();
+
+/// Whether a process of this name (as `ProcessEntry::name` holds it) runs the program file
+/// `file_name`, an ASCII name written as on Windows ("timeout.exe"); letters match in either case.
+/// Where programs carry no ".exe" ending, "timeout" runs "timeout.exe" as well.
+bool runs_program_file(std::string_view process_name, std::string_view file_name);
 
 } // namespace tarnwick::platform

@@ -20,6 +20,7 @@ namespace {
 /// writes the page's console to the program's output. For tests of the real program only: unset,
 /// as in every normal start, nothing of it is active.
 constexpr const char* test_script_variable = "TARNWICK_TEST_SCRIPT";
+constexpr std::size_t max_test_script_size = std::size_t{16} << 20;
 
 GObjectPtr<GdkPixbuf> decode_png(std::span<const unsigned char> png) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -211,7 +212,7 @@ Result<Application> AppBuilder::build(AppContext context) && {
     runtime->scripts.bridge = bridge_script(invoke_key);
     runtime->router.start(std::move(invoke_key), runtime->app);
     if (const auto path = platform::env_var(test_script_variable); path && !path->empty()) {
-        auto source = platform::read_file(*path);
+        auto source = platform::read_file(*path, max_test_script_size);
         if (!source) {
             return make_error(messages::test_script_unreadable(source.error()));
         }

@@ -136,8 +136,8 @@ class DialogPlugin final : public Plugin {
                 gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path);
             }
         }
-        gpointer pending =
-            hand_over(std::make_unique<PendingPicker>(std::move(invocation), chooser, request->multiple));
+        gpointer pending = hand_over(std::make_unique<PendingPicker>(
+            PendingPicker{std::move(invocation), chooser, request->multiple}));
         g_signal_connect(chooser, "response", G_CALLBACK(on_picker_response), pending);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }

@@ -12,6 +12,16 @@ import { outputDir } from './lib/paths.mjs';
 
 // Reports a snapshot of the interface whenever it changes.
 const observer = `
+// How a pane's terminal grid sits in its mount: the rows drawn, the pixels left between the last
+// row and the bottom of the mount's content box (negative when the row is cut), a row's height.
+const fitOf = (mount) => {
+  const rows = mount.querySelector('.xterm-rows')?.children;
+  if (!rows || rows.length === 0) return null;
+  const style = getComputedStyle(mount);
+  const bottom = mount.getBoundingClientRect().bottom - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom);
+  const last = rows[rows.length - 1].getBoundingClientRect();
+  return { rows: rows.length, spare: Math.round((bottom - last.bottom) * 100) / 100, rowHeight: last.height };
+};
 const snapshot = () => {
   const handle = window.__tarnwick;
   if (!handle || !handle.ready()) return { ready: false };
@@ -25,10 +35,12 @@ const snapshot = () => {
       exited: node.classList.contains('is-exited'),
       overlay: getComputedStyle(node.querySelector('.pane-overlay')).display !== 'none',
       pid: runtime?.pid ?? null,
+      fit: fitOf(node.querySelector('.term-mount')),
     };
   });
   return {
     ready: true,
+    size: [innerWidth, innerHeight],
     splashHidden: document.getElementById('splash')?.getAttribute('data-hidden') === 'true',
     focused: store.state.focusedPaneId,
     keyboard: document.activeElement?.closest('[data-pane-id]')?.getAttribute('data-pane-id') ?? null,
@@ -167,6 +179,17 @@ test('Ctrl+Shift+D starts a second shell beside the first, and the saved file sh
   await typeLine('ls');
   await new Promise((resolve) => setTimeout(resolve, 300));
   await host.x('import', ['-window', await host.windowId(), path.join(outputDir, 'app-window.png')]);
+});
+
+test('at 794 x 670 the last row of every pane shows whole inside the pane', async () => {
+  const id = await host.windowId();
+  await host.x('xdotool', ['windowsize', '--sync', id, '794', '670']);
+  // Cut rows leave a negative spare; at most one row's height (and a pixel) may be left over.
+  const fitted = await until(
+    (s) => s.size[0] === 794 && s.size[1] === 670 && s.panes.every((p) => p.fit && p.fit.spare >= 0 && p.fit.spare < p.fit.rowHeight + 1),
+    'every pane\'s rows inside its mount',
+  );
+  assert.equal(fitted.panes.length, 2);
 });
 
 test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new shell', async () => {

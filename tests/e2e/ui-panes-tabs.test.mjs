@@ -1,6 +1,7 @@
 // A user's paths through panes and tabs in the page (browser preview, headless Chromium): the
-// start, splitting to both limits, closing panes and tabs, the tab keys, renaming a tab, the
-// context menus and a dropped file.
+// start, splitting to both limits, closing panes and tabs, the focus keys in both writing
+// directions, restarting a shell, the tab keys, renaming a tab, the context menus and a dropped
+// file.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { before, test } from 'node:test';
@@ -9,6 +10,7 @@ import {
   drawnPanes,
   focusBody,
   openApp,
+  runLine,
   screenshot,
   snapshot,
   storedConfig,
@@ -144,6 +146,68 @@ test('closing panes and tabs hands the focus to the successor', async () => {
   await page.waitForFunction((id) => document.querySelector('.tab')?.getAttribute('data-tab-id') !== id, tabs[1]);
   await expectPanes(page, 1);
   assert.equal((await active(page)).ws.tabs.length, 1);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Ctrl+Shift+Left and Right move the focus to the pane on that side of the screen, right to left too', async () => {
+  const { page, errors } = await openApp(served);
+  await page.keyboard.press('Control+Shift+D');
+  await expectPanes(page, 2);
+  /** Which of the two panes, as the screen shows them, has the focus. */
+  const focusedSide = () =>
+    page.evaluate(() => {
+      const focused = window.__tarnwick.app.ctrl.store.state.focusedPaneId;
+      const panes = [...document.querySelectorAll('#stage [data-pane-id]')];
+      const x = (id) => panes.find((p) => p.getAttribute('data-pane-id') === id).getBoundingClientRect().left;
+      const other = panes.map((p) => p.getAttribute('data-pane-id')).find((id) => id !== focused);
+      return x(focused) < x(other) ? 'left' : 'right';
+    });
+  for (const locale of ['en', 'ar']) {
+    await page.keyboard.press('Control+Comma');
+    await page.selectOption('.settings .input-locale', locale);
+    await page.waitForFunction((tag) => document.documentElement.lang === tag, locale);
+    await page.keyboard.press('Escape');
+    await waitForKeyboardIn(page);
+    for (const [key, side] of [
+      ['Control+Shift+ArrowLeft', 'left'],
+      ['Control+Shift+ArrowRight', 'right'],
+      ['Control+Shift+ArrowLeft', 'left'],
+    ]) {
+      await page.keyboard.press(key);
+      assert.equal(await focusedSide(), side, `${locale}: ${key}`);
+      await waitForKeyboardIn(page);
+    }
+  }
+  assert.equal(await page.getAttribute('html', 'dir'), 'rtl');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a restarted shell has the keyboard, restarted by its button, its menu or Ctrl+Shift+P', async () => {
+  const { page, errors } = await openApp(served);
+  const pane = (await snapshot(page)).focusedPaneId;
+  const restarts = [
+    ['the button', () => page.click(`[data-pane-id="${pane}"] .pane-overlay button`)],
+    [
+      'the menu',
+      async () => {
+        await page.click(`[data-pane-id="${pane}"] .pane-header`, { button: 'right' });
+        await page.click('.menu-item:has-text("Restart shell")');
+      },
+    ],
+    ['Ctrl+Shift+P', () => page.keyboard.press('Control+Shift+P')],
+  ];
+  for (const [index, [how, restart]] of restarts.entries()) {
+    await page.keyboard.type('exit');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(`[data-pane-id="${pane}"].is-exited`);
+    await restart();
+    await page.waitForSelector(`[data-pane-id="${pane}"]:not(.is-exited)`);
+    await waitForShell(page, pane);
+    await waitForKeyboardIn(page, pane).catch(() => assert.fail(`no keyboard after a restart by ${how}`));
+    await runLine(page, pane, `echo restarted-${index}`, `restarted-${index}`);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -1,12 +1,23 @@
 // A user's paths through the settings view and the font keys in the page (browser preview,
-// headless Chromium): the theme recolours the interface and the terminals, Arabic mirrors the
-// layout, the font keys stop at 8 and 40, and a reset restores the defaults but keeps the
-// workspaces. Pictures of the main screens in both themes go to build/test-output/.
+// headless Chromium): the view holds the keyboard while it is open, the theme recolours the
+// interface and the terminals, Arabic mirrors the layout, the font keys stop at 8 and 40, and a
+// reset restores the defaults but keeps the workspaces. Pictures of the main screens in both
+// themes go to build/test-output/.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { before, test } from 'node:test';
 
-import { openApp, screenshot, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
+import {
+  openApp,
+  runLine,
+  screenshot,
+  snapshot,
+  storedConfig,
+  terminalText,
+  waitForKeyboardIn,
+  waitForShell,
+  waitForToast,
+} from './lib/app-page.mjs';
 import { servedBrowser } from './lib/browser.mjs';
 import { outputDir } from './lib/paths.mjs';
 
@@ -21,6 +32,80 @@ const closeSettings = async (page) => {
   await page.keyboard.press('Escape');
   await page.waitForSelector('.settings[data-open="false"]', { state: 'attached' });
 };
+
+/** Where the keyboard is: "settings" inside the view, a pane id inside a pane, else the element's tag. */
+const keyboardAt = (page) =>
+  page.evaluate(() => {
+    const at = document.activeElement;
+    if (at?.closest('.settings')) return 'settings';
+    return at?.closest('[data-pane-id]')?.getAttribute('data-pane-id') ?? at?.tagName ?? null;
+  });
+
+/** Whether the view is still open two frames after the last key, as the page and the Store see it. */
+const stillOpen = (page) =>
+  page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    const open = document.querySelector('.settings').getAttribute('data-open') === 'true';
+    return open && window.__tarnwick.app.ctrl.store.state.settingsOpen;
+  });
+
+test('the open view holds the keyboard: typing reaches no terminal, Tab stays inside, closing gives the keys back', async () => {
+  const { page, errors } = await openApp(served);
+  const pane = (await snapshot(page)).focusedPaneId;
+  // Typed at once after Ctrl+, as a fast typist does, before the view has even been drawn.
+  await page.keyboard.press('Control+Comma');
+  await page.keyboard.type('echo typed-behind-settings');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.settings[data-open="true"] .settings-section');
+  await page.waitForFunction(() => document.activeElement?.closest('.settings') !== null);
+
+  // Round the whole view and further, both ways: the focus never leaves it.
+  const controls = await page.$$eval('.settings :is(button, input, select)', (nodes) => nodes.length);
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let i = 0; i < controls + 3; i++) {
+      await page.keyboard.press(key);
+      assert.equal(await keyboardAt(page), 'settings', `${key} pressed ${i + 1} times`);
+    }
+  }
+
+  // Escape closes it; the pane's terminal has the keys again, and nothing typed before reached it.
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.settings[data-open="false"]', { state: 'attached' });
+  await waitForKeyboardIn(page, pane);
+  await runLine(page, pane, 'echo after-escape', 'after-escape');
+
+  // The close button does the same.
+  await page.keyboard.press('Control+Comma');
+  await page.waitForSelector('.settings[data-open="true"] .settings-section');
+  await page.keyboard.type('echo typed-behind-settings');
+  await page.keyboard.press('Enter');
+  await page.click('.settings-head .icon-btn');
+  await page.waitForSelector('.settings[data-open="false"]', { state: 'attached' });
+  await waitForKeyboardIn(page, pane);
+  await runLine(page, pane, 'echo after-close', 'after-close');
+  assert.doesNotMatch(await terminalText(page, pane), /typed-behind-settings/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Space or Enter right after the gear button opened the view leaves it open', async () => {
+  const { page, errors } = await openApp(served);
+  const pane = (await snapshot(page)).focusedPaneId;
+  const gear = '.titlebar [data-i18n-title="tabbar.settings"]';
+  for (const key of ['Space', 'Enter']) {
+    await page.click(gear);
+    await page.waitForSelector('.settings[data-open="true"] .settings-section');
+    assert.equal(await keyboardAt(page), 'settings', 'the focus stayed on the gear');
+    await page.keyboard.press(key);
+    assert.equal(await stillOpen(page), true, `${key} closed the view`);
+    assert.equal(await keyboardAt(page), 'settings');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.settings[data-open="false"]', { state: 'attached' });
+    await waitForKeyboardIn(page, pane);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
 /** What the eye sees of the theme: page and pane colours, and the focused terminal's text colour. */
 const colours = (page) =>

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -22,12 +21,7 @@ using fuzz::require;
 namespace fs = std::filesystem;
 
 fs::path file_path() {
-    static const fs::path path = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        const fs::path dir = base / ("tarnwick-fuzz-config-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        return dir / "tarnwick.json";
-    }();
+    static const fs::path path = fuzz::scratch_dir("config") / "tarnwick.json";
     return path;
 }
 

@@ -11,18 +11,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace tarnwick;
 using fuzz::require;
-namespace fs = std::filesystem;
 
 /// Commands whose arguments are read and that touch nothing outside the host's own folder.
 constexpr std::array<std::string_view, 10> commands = {
@@ -32,10 +29,7 @@ constexpr std::array<std::string_view, 10> commands = {
 
 struct Host {
     Host() {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        const fs::path dir = base / ("tarnwick-fuzz-host-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", fuzz::scratch_dir("host").c_str(), 1);
         host =
             std::make_unique<host::HeadlessHost>([this](std::string_view line) { lines.emplace_back(line); });
     }

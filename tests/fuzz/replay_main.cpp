@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
             inputs.push_back(path);
         }
     }
+    constexpr std::size_t max_input_size = std::size_t{16} << 20;
     for (const auto& input : inputs) {
-        auto read = tarnwick::platform::read_file(input);
+        auto read = tarnwick::platform::read_file(input, max_input_size);
         if (!read) {
             std::fprintf(stderr, "%s: %s\n", input.c_str(), read.error().c_str());
             return 1;

@@ -101,7 +101,10 @@ function workspaceWith(...layouts: LayoutNode[]): Workspace {
 }
 
 let backend: FakeBackend;
-let app: KeymapApp & { dialogs: { menuOpen: boolean; closeMenu: ReturnType<typeof vi.fn> } };
+let app: KeymapApp & {
+  dialogs: { menuOpen: boolean; closeMenu: ReturnType<typeof vi.fn> };
+  settingsView: { root: HTMLElement; focus: ReturnType<typeof vi.fn> };
+};
 let removeKeys: () => void;
 
 async function start(ws: Workspace = workspaceWith(pane('p1'))) {
@@ -109,7 +112,9 @@ async function start(ws: Workspace = workspaceWith(pane('p1'))) {
   const ctrl = new Controller(new Store(async () => backend));
   await ctrl.init();
   const dialogs = { menuOpen: false, closeMenu: vi.fn(() => (dialogs.menuOpen = false)) };
-  app = { ctrl, dialogs };
+  const root = document.body.appendChild(document.createElement('div'));
+  const settingsView = { root, contains: (t: EventTarget | null) => t instanceof Node && root.contains(t), focus: vi.fn() };
+  app = { ctrl, dialogs, settingsView };
   removeKeys = installKeys(app);
   for (const id of ctrl.store.paneIdsInActiveTab) sizedMount(800, 600).dataset.termMount = id;
   for (const id of ctrl.store.paneIdsInActiveTab) await ctrl.mountPane(id);
@@ -165,8 +170,16 @@ describe('dispatch', () => {
   it('serves only Escape while the settings view is open, which closes it and refocuses the terminal', async () => {
     await start();
     app.ctrl.store.toggleSettings(true);
-    expect(pressOn(document.body, 'ctrl+b')).toEqual({ prevented: false, reached: true });
+    const field = app.settingsView.root.appendChild(document.createElement('input'));
+    expect(pressOn(field, 'ctrl+b')).toEqual({ prevented: false, reached: true });
     expect(app.ctrl.store.state.sidebarOpen).toBe(true);
+    expect(app.settingsView.focus).not.toHaveBeenCalled();
+    // A key pressed outside the view (the terminal still had the focus) goes nowhere and sends
+    // the focus into the view.
+    const terminal = document.body.appendChild(document.createElement('textarea'));
+    for (const keys of ['e', 'Enter', 'ctrl+b']) expect(pressOn(terminal, keys)).toEqual({ prevented: true, reached: false });
+    expect(app.ctrl.store.state.sidebarOpen).toBe(true);
+    expect(app.settingsView.focus).toHaveBeenCalledTimes(3);
     const focusedBefore = FakeTerminal.all[0].focused;
     expect(pressOn(document.body, 'Escape')).toEqual({ prevented: true, reached: false });
     expect(app.ctrl.store.state.settingsOpen).toBe(false);

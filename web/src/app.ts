@@ -52,6 +52,10 @@ export class FrontEndApp {
     return this.parts.dialogs;
   }
 
+  get settingsView(): SettingsPanel {
+    return this.parts.settings;
+  }
+
   /** Ends `undo` together with the application. */
   own(undo: Undo): void {
     this.owned.add(undo);
@@ -84,6 +88,13 @@ export class FrontEndApp {
     this.own(store.subscribe(() => this.queueRender()));
     this.own(listen(window, 'resize', () => this.onWindowResize()));
     this.own(listen(window, PANE_RESIZE_EVENT, (e) => this.onPaneResizeEvent(e)));
+    // The sidebar opens, closes and narrows on small windows in an animation: the stage has its
+    // new width only once that has ended, which a window resize's fit does not wait for.
+    this.own(
+      listen(views.sidebar.root, 'transitionend', (e) => {
+        if (e.target === views.sidebar.root && (e as TransitionEvent).propertyName === 'width') this.fitActivePanes(0);
+      }),
+    );
     this.own(installKeys(this));
     this.installTerminalGuard();
 
@@ -318,7 +329,11 @@ export class FrontEndApp {
   }
 
   onWindowResize(): void {
-    for (const id of this.ctrl.store.paneIdsInActiveTab) this.ctrl.pool.scheduleFit(id, WINDOW_RESIZE_FIT_DELAY_MS);
+    this.fitActivePanes(WINDOW_RESIZE_FIT_DELAY_MS);
+  }
+
+  private fitActivePanes(delayMs: number): void {
+    for (const id of this.ctrl.store.paneIdsInActiveTab) this.ctrl.pool.scheduleFit(id, delayMs);
   }
 
   onPaneResizeEvent(event: Event): void {

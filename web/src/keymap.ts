@@ -6,10 +6,11 @@ import { translate, type MessageKey } from './i18n';
 import { listen, type Undo } from './lifecycle';
 import type { FocusDirection } from './model/layout';
 
-/** What the keyboard needs of the application: its Controller and its floating layer's menu. */
+/** What the keyboard needs of the application: its Controller, its floating layer's menu and its settings view. */
 export interface KeymapApp {
   readonly ctrl: Controller;
   readonly dialogs: { readonly menuOpen: boolean; closeMenu(): void };
+  readonly settingsView: { contains(target: EventTarget | null): boolean; focus(): void };
 }
 
 export interface KeyContext {
@@ -159,6 +160,12 @@ function dispatchKey(app: KeymapApp, event: KeyboardEvent): void {
       store.toggleSettings(false);
       const focused = store.state.focusedPaneId;
       if (focused) pool.focus(focused);
+    } else if (!app.settingsView.contains(event.target)) {
+      // The view is modal: a key pressed while the focus is still outside it (it opened a moment
+      // ago) goes nowhere, least of all into the terminal behind it.
+      event.preventDefault();
+      event.stopPropagation();
+      app.settingsView.focus();
     }
     return;
   }
@@ -188,6 +195,17 @@ function selectTabAt(app: KeymapApp, pick: (activeIndex: number, count: number) 
   const active = ws.tabs.findIndex((t) => t.id === ws.activeTabId);
   const tab = ws.tabs[pick(active, ws.tabs.length)];
   if (tab) void app.ctrl.selectTab(tab.id);
+}
+
+/**
+ * The direction in the layout tree of an arrow on the screen. Under a right-to-left language every
+ * side-by-side split draws its first child on the right, so left and right swap, as they do for
+ * the splitters' arrow keys.
+ */
+function layoutDirection(onScreen: FocusDirection): FocusDirection {
+  if (getComputedStyle(document.documentElement).direction !== 'rtl') return onScreen;
+  if (onScreen === 'left') return 'right';
+  return onScreen === 'right' ? 'left' : onScreen;
 }
 
 function withFocusedPane(app: KeymapApp, run: (paneId: string) => void): void {
@@ -252,7 +270,7 @@ export function runAction(app: KeymapApp, action: ActionName): void {
     case 'focus-right':
     case 'focus-up':
     case 'focus-down':
-      ctrl.focusDirection(action.slice('focus-'.length) as FocusDirection);
+      ctrl.focusDirection(layoutDirection(action.slice('focus-'.length) as FocusDirection));
       return;
     case 'toggle-sidebar':
       store.toggleSidebar();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -39,11 +40,44 @@ Result<void> write_fully(int fd, std::string_view data) {
     return {};
 }
 
-/// Reads from `fd` until its end, appending to `out`.
-Result<void> read_fully(int fd, std::string& out) {
+/// A regular file opened, with what fstat said of it at the open.
+struct RegularFile {
+    UniqueFd fd;
+    struct stat info {};
+};
+
+/// Opens `path` without waiting for a peer (a FIFO's other end, a device), then requires a regular
+/// file: what else stands there could block the later reads and writes or never end.
+Result<RegularFile> open_regular(const char* path, int flags, mode_t mode = 0) {
+    RegularFile file{UniqueFd(open_retrying(path, flags | O_NONBLOCK | O_NOCTTY, mode))};
+    if (!file.fd || ::fstat(file.fd.get(), &file.info) != 0) {
+        return last_error();
+    }
+    if (S_ISDIR(file.info.st_mode)) {
+        return make_error(posix::system_message(EISDIR));
+    }
+    if (!S_ISREG(file.info.st_mode)) {
+        return make_error(messages::not_a_regular_file);
+    }
+    // A regular file ignores the flag; cleared all the same, so what follows reads and writes plainly.
+    const int status = ::fcntl(file.fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(file.fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        return last_error();
+    }
+    return file;
+}
+
+/// Reads the opened file to its end, at most `max_size` bytes: a file that was larger at the open,
+/// or has grown since, is refused before more than that is held in memory.
+Result<std::string> read_bounded(const RegularFile& file, std::size_t max_size) {
+    if (static_cast<std::uintmax_t>(file.info.st_size) > max_size) {
+        return make_error(messages::file_too_large(max_size));
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(file.info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -51,9 +85,12 @@ Result<void> read_fully(int fd, std::string& out) {
             return last_error();
         }
         if (n == 0) {
-            return {};
+            return content;
         }
-        out.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) > max_size - content.size()) {
+            return make_error(messages::file_too_large(max_size));
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
@@ -74,20 +111,12 @@ bool has_metadata(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    const UniqueFd fd(open_retrying(path.c_str(), O_RDONLY));
-    if (fd.get() < 0) {
-        return last_error();
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size) {
+    auto file = open_regular(path.c_str(), O_RDONLY);
+    if (!file) {
+        return make_error(std::move(file).error());
     }
-    std::string content;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    if (auto read = read_fully(fd.get(), content); !read) {
-        return make_error(std::move(read).error());
-    }
-    return content;
+    return read_bounded(*file, max_size);
 }
 
 Result<void> create_directories(const std::filesystem::path& dir) {
@@ -99,25 +128,22 @@ Result<void> create_directories(const std::filesystem::path& dir) {
     return {};
 }
 
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const UniqueFd source(open_retrying(from.c_str(), O_RDONLY));
-    if (source.get() < 0) {
-        return last_error();
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::size_t max_size) {
+    auto source = open_regular(from.c_str(), O_RDONLY);
+    if (!source) {
+        return make_error(std::move(source).error());
     }
-    struct stat info {};
-    if (::fstat(source.get(), &info) != 0) {
-        return last_error();
+    // Read whole, then write, so a failed read leaves `to` alone.
+    auto content = read_bounded(*source, max_size);
+    if (!content) {
+        return make_error(std::move(content).error());
     }
-    // Configuration-sized files: read whole, then write, so a failed read leaves `to` alone.
-    std::string content;
-    if (auto read = read_fully(source.get(), content); !read) {
-        return read;
+    auto target = open_regular(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, source->info.st_mode & 0777);
+    if (!target) {
+        return make_error(std::move(target).error());
     }
-    const UniqueFd target(open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, info.st_mode & 0777));
-    if (target.get() < 0) {
-        return last_error();
-    }
-    return write_fully(target.get(), content);
+    return write_fully(target->fd.get(), *content);
 }
 
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -139,16 +165,39 @@ Result<void> sync_directory(const std::filesystem::path& dir) {
     return {};
 }
 
+Result<void> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::vector<std::string> directory_names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (stream == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(stream);
+    return names;
+}
+
 std::uint32_t process_id() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        return last_error();
+    auto file = open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!file) {
+        return make_error(std::move(file).error());
     }
-    return OutputFile(fd);
+    return OutputFile(file->fd.release());
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

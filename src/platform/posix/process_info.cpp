@@ -1,11 +1,43 @@
 #include "platform/process_info.hpp"
 
+#include "common/ascii_case.hpp"
 #include "platform/posix/proc_stat.hpp"
 
 #include <charconv>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick::platform {
+namespace {
+
+/// Whether `path` is the directory that `link` leads to. When the link cannot be followed, a
+/// directory that exists under that name is taken to be it.
+bool is_directory_of(const std::string& path, const std::string& link) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return false;
+    }
+    struct stat actual {};
+    if (::stat(link.c_str(), &actual) != 0) {
+        return true;
+    }
+    return named.st_dev == actual.st_dev && named.st_ino == actual.st_ino;
+}
+
+/// Linux gives the directory of a process whose directory has been removed as its old path with
+/// " (deleted)" appended. The user knows the folder by its own name, so the mark goes, unless the
+/// text with the mark is itself the name of the directory the link leads to.
+std::string without_removed_mark(std::string target, const std::string& link) {
+    constexpr std::string_view mark = " (deleted)";
+    if (std::string_view(target).ends_with(mark) && !is_directory_of(target, link)) {
+        target.resize(target.size() - mark.size());
+    }
+    return target;
+}
+
+} // namespace
 
 using posix::read_proc_stat;
 
@@ -24,7 +56,7 @@ std::optional<std::string> process_cwd(std::uint32_t pid) {
         }
         if (static_cast<std::size_t>(length) < target.size()) {
             target.resize(static_cast<std::size_t>(length));
-            return target;
+            return without_removed_mark(std::move(target), link);
         }
         target.resize(target.size() * 2); // the target may have been cut: try a larger buffer
     }
@@ -43,6 +75,17 @@ std::vector<ProcessEntry> running_processes() {
         }
     }
     return processes;
+}
+
+bool runs_program_file(std::string_view process_name, std::string_view file_name) {
+    if (equal_ignoring_ascii_case(process_name, file_name)) {
+        return true;
+    }
+    // The system runs "timeout", not "timeout.exe": its programs have no ending.
+    constexpr std::string_view ending = ".exe";
+    return file_name.size() > ending.size() &&
+           equal_ignoring_ascii_case(file_name.substr(file_name.size() - ending.size()), ending) &&
+           equal_ignoring_ascii_case(process_name, file_name.substr(0, file_name.size() - ending.size()));
 }
 
 } // namespace tarnwick::platform

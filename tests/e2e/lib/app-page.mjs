@@ -42,6 +42,27 @@ export function waitForShell(page, paneId = null) {
   }, paneId);
 }
 
+/** Every line of a pane's terminal, its scrollback included, as one text. */
+export function terminalText(page, paneId) {
+  return page.evaluate((id) => {
+    const buffer = window.__tarnwick.app.ctrl.pool.get(id).buffer.active;
+    const lines = [];
+    for (let y = 0; y < buffer.length; y++) lines.push(buffer.getLine(y)?.translateToString(true) ?? '');
+    return lines.join('\n');
+  }, paneId);
+}
+
+/** Types a command line into whatever has the keyboard and waits until the pane's terminal shows the line `output`. */
+export async function runLine(page, paneId, line, output) {
+  await page.keyboard.type(line);
+  await page.keyboard.press('Enter');
+  const deadline = Date.now() + 15000;
+  while (!(await terminalText(page, paneId)).split('\n').includes(output)) {
+    if (Date.now() > deadline) throw new Error(`"${line}" did not show "${output}" in pane ${paneId}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 /** A plain snapshot of what the Store holds: workspaces, tabs, panes, focus and settings. */
 export function snapshot(page) {
   return page.evaluate(() => {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -171,6 +172,44 @@ TEST(LoadConfig, AFileThatCannotBeReadIsReported) {
     EXPECT_EQ(result.recover_reason, "读取配置文件失败: Is a directory");
     EXPECT_EQ(result.backup_path, std::nullopt); // nor can it be copied
     EXPECT_EQ(result.config, default_config());
+}
+
+// A FIFO blocks a plain open until a writer comes, /dev/zero never ends and a huge file fills the
+// memory: each is unreadable at once, and is not copied either. The load runs in a child that is
+// stopped after 10 s and at 1 GiB.
+TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& file);
+        const char* reason;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); },
+         "读取配置文件失败: not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         "读取配置文件失败: not a regular file"},
+        {"a sparse file of 200 MB",
+         [](const fs::path& file) {
+             write_bytes(file, "{}");
+             fs::resize_file(file, 200'000'000);
+         },
+         "读取配置文件失败: file too large: more than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConfigDir config;
+        c.make(config.file);
+        const std::string reply = in_bounded_child(10, [&] { return serialize_load_result(config.load()); });
+        if (reply.empty()) {
+            ADD_FAILURE() << "the load hung or ran out of memory";
+            continue;
+        }
+        const json result = json::parse(reply);
+        EXPECT_EQ(result["recovered"], true);
+        EXPECT_EQ(result["recoverReason"], std::string(c.reason));
+        EXPECT_EQ(result["backupPath"], nullptr);
+        EXPECT_EQ(result["config"], json::parse(write_config_compact(default_config())));
+        EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+    }
 }
 
 TEST(LoadConfig, ACopyThatCannotBeWrittenLeavesTheBackupPathNull) {

@@ -4,8 +4,15 @@
 #include "config/write.hpp"
 #include "support/config_samples.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -95,18 +102,19 @@ TEST(SaveConfig, FailuresNameTheStepAndLeaveTheOldFile) {
         EXPECT_FALSE(fs::exists(dir / "tarnwick.json"));
     }
     {
-        // An old "file" that cannot be replaced: a folder holding something.
+        // An old "file" that cannot be replaced: a folder holding something. The temporary file
+        // is removed again.
         const TempDir dir;
         fs::create_directories(dir / "tarnwick.json/inside");
         const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), sample_config());
         ASSERT_FALSE(saved.ok());
         EXPECT_TRUE(saved.error().starts_with("替换旧配置文件失败: ")) << saved.error();
         EXPECT_TRUE(fs::is_directory(dir / "tarnwick.json/inside"));
-        EXPECT_EQ(read_bytes(dir / temporary_name()), write_config_pretty(sample_config()));
+        EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
     }
 }
 
-TEST(SaveConfig, AFailedWriteIsReportedAndLeavesThePartialTemporaryFile) {
+TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
     const TempDir dir;
     write_bytes(dir / "tarnwick.json", write_config_pretty(default_config()));
     // In a child limited to files of 100 bytes, the write of the temporary file fails.
@@ -122,7 +130,143 @@ TEST(SaveConfig, AFailedWriteIsReportedAndLeavesThePartialTemporaryFile) {
     const std::string child_pid = child_reply.substr(child_reply.find('\n') + 1);
     EXPECT_EQ(message, "failed 写入临时配置文件失败: File too large");
     EXPECT_EQ(read_bytes(dir / "tarnwick.json"), write_config_pretty(default_config()));
-    EXPECT_EQ(fs::file_size(dir / ("tarnwick.json.tmp-" + child_pid)), 100U);
+    EXPECT_FALSE(fs::exists(dir / ("tarnwick.json.tmp-" + child_pid)));
+    // Nor could the backup be written: its temporary file is gone too, and no torn backup is left.
+    EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
+}
+
+// A plain open of a FIFO waits for its other end and /dev/zero never ends: in the configuration's
+// place or the backup's, neither may hold up a save, which replaces them with regular files. The
+// saves run in a child that is stopped after 10 s and at 1 GiB.
+TEST(SaveConfig, AFifoOrADeviceInTheFolderDoesNotHoldUpTheSave) {
+    const auto make_fifo = [](const fs::path& path) { ::mkfifo(path.c_str(), 0600); };
+    const auto link_zero = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+    const std::string previous = write_config_pretty(default_config());
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& dir)> make;
+        const char* backup; // what "tarnwick.json.bak" holds afterwards; null for none
+    } cases[] = {
+        {"a FIFO as the configuration", [&](const fs::path& dir) { make_fifo(dir / "tarnwick.json"); },
+         nullptr},
+        {"a link to /dev/zero as the configuration",
+         [&](const fs::path& dir) { link_zero(dir / "tarnwick.json"); }, nullptr},
+        {"a FIFO as the backup",
+         [&](const fs::path& dir) {
+             write_bytes(dir / "tarnwick.json", previous);
+             make_fifo(dir / "tarnwick.json.bak");
+         },
+         previous.c_str()},
+        {"a link to /dev/zero as the backup",
+         [&](const fs::path& dir) {
+             write_bytes(dir / "tarnwick.json", previous);
+             link_zero(dir / "tarnwick.json.bak");
+         },
+         previous.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        c.make(dir.path());
+        const std::string outcome = in_bounded_child(10, [&] {
+            const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), sample_config());
+            return saved.ok() ? std::string("saved") : saved.error();
+        });
+        EXPECT_EQ(outcome, "saved");
+        // Read only what became a regular file: reading what stayed a FIFO would hang the test.
+        const auto regular = [](const fs::path& file) {
+            return fs::is_regular_file(fs::symlink_status(file));
+        };
+        ASSERT_TRUE(regular(dir / "tarnwick.json"));
+        EXPECT_EQ(read_bytes(dir / "tarnwick.json"), write_config_pretty(sample_config()));
+        if (c.backup == nullptr) {
+            EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
+        } else {
+            ASSERT_TRUE(regular(dir / "tarnwick.json.bak"));
+            EXPECT_EQ(read_bytes(dir / "tarnwick.json.bak"), c.backup);
+            EXPECT_EQ(file_names(dir.path()),
+                      (std::vector<std::string>{"tarnwick.json", "tarnwick.json.bak"}));
+        }
+    }
+}
+
+// The temporary files of a save killed half-way are removed by the next save; those of a running
+// process are not, since another instance may be saving right then.
+TEST(SaveConfig, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    const std::string running = std::to_string(::getppid());
+    const TempDir dir;
+    const std::vector<std::string> kept = {
+        "tarnwick.json.tmp-" + running, "tarnwick.json.bak.tmp-" + running,        "tarnwick.json.tmp-",
+        "tarnwick.json.tmp-12x",        "other.json.tmp-" + std::to_string(ended),
+    };
+    for (const std::string& name : kept) {
+        write_bytes(dir / name, "{");
+    }
+    write_bytes(dir / ("tarnwick.json.tmp-" + std::to_string(ended)), "{");
+    write_bytes(dir / ("tarnwick.json.bak.tmp-" + std::to_string(ended)), "{");
+
+    ASSERT_TRUE(save_config(ConfigFilePath(dir / "tarnwick.json"), sample_config()).ok());
+    std::vector<std::string> expected = kept;
+    expected.push_back("tarnwick.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(file_names(dir.path()), expected);
+}
+
+// A full disk must not tear the backup either: the save fails with the step's text and leaves both
+// files as they were, and once there is room again the next save goes through. On a small tmpfs,
+// mounted in a mount namespace of the child's own, which needs root.
+TEST(SaveConfig, AFullDiskLeavesTheFileAndItsBackupWhole) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const TempDir dir;
+    const ConfigFile first = default_config();
+    const ConfigFile second = large_config(); // several pages, larger than the first
+    ConfigFile third = second;
+    third.settings.theme = "tarn-light";
+
+    const std::string outcome = in_bounded_child(30, [&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tarnwick-test", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+            return std::string("skip: no tmpfs could be mounted: ") + std::strerror(errno);
+        }
+        const ConfigFilePath shared(dir / "tarnwick.json");
+        if (!save_config(shared, first).ok() || !save_config(shared, second).ok()) {
+            return std::string("the first saves failed");
+        }
+        const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+
+        const auto full = save_config(shared, third);
+        std::string out = full.ok() ? "saved" : full.error();
+        const auto holds = [](const fs::path& file, const ConfigFile& config) {
+            return read_bytes(file) == write_config_pretty(normalize_config(config)) ? " whole" : " torn";
+        };
+        out = out + "; file" + holds(dir / "tarnwick.json", second) + "; backup" +
+              holds(dir / "tarnwick.json.bak", first) + ";";
+        for (const std::string& name : file_names(dir.path())) {
+            out += " " + name;
+        }
+        fs::remove(dir / "filler");
+        const auto roomy = save_config(shared, third);
+        return out + "\n" + (roomy.ok() ? "saved" : roomy.error()) + "; file" +
+               holds(dir / "tarnwick.json", third) + "; backup" + holds(dir / "tarnwick.json.bak", second);
+    });
+    if (outcome.starts_with("skip: ")) {
+        GTEST_SKIP() << outcome.substr(6);
+    }
+    EXPECT_EQ(outcome, "写入临时配置文件失败: No space left on device; file whole; backup whole; "
+                       "filler tarnwick.json tarnwick.json.bak\n"
+                       "saved; file whole; backup whole");
 }
 
 } // namespace

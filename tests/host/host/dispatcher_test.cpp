@@ -328,8 +328,6 @@ TEST(Dispatcher, ConfigurationCommandsReadAndWriteTheFileInTheConfigurationFolde
 }
 
 TEST(Dispatcher, SystemInfoNamesThePlatformTheShellTheHomeTheFileAndTheVersion) {
-    TempDir home;
-    ScopedEnv home_var("HOME", home.path().string());
     ScopedEnv shell_var("SHELL", "/bin/sh");
     ScopedEnv path("PATH", "/usr/bin:/bin"); // no pwsh here
     HostFixture host;
@@ -337,7 +335,7 @@ TEST(Dispatcher, SystemInfoNamesThePlatformTheShellTheHomeTheFileAndTheVersion) 
         host.ok("system_info"),
         json({{"os", "linux"},
               {"defaultShell", "/bin/sh"},
-              {"homeDir", home.path().string()},
+              {"homeDir", host.home_dir().path().string()},
               {"configPath", (host.config_dir().path() / "com.tarnwick.terminal/tarnwick.json").string()},
               {"appVersion", "0.1.0"}}));
 }

@@ -1,9 +1,11 @@
 // Pane process information with a real shell in a real pseudo-terminal: alive, its directory
-// following a `cd`, its running children, and the neutral answer once it has ended.
+// following a `cd` or removed under it, its running children, and the neutral answer once it has
+// ended.
 #include "host/pane_process_info.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,38 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
     EXPECT_EQ(info(host, {"p1"}), json::array({neutral("p1")}));
 }
 
+TEST(PaneProcessInfo, ARemovedDirectoryIsReportedByItsOwnName) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto old = dir.path() / "old";
+    const auto named = dir.path() / "kept (deleted)"; // a folder really called so
+    for (const auto& folder : {old, named, dir.path() / "old (deleted)"}) {
+        fs::create_directory(folder);
+    }
+    HostFixture host;
+    host.ok("pty_spawn", {{"options", {{"id", "in-old"}, {"shell", "/bin/sh"}, {"cwd", old.string()}}}});
+    host.ok("pty_spawn", {{"options", {{"id", "in-named"}, {"shell", "/bin/sh"}, {"cwd", named.string()}}}});
+    const auto where = [&](const std::string& id) {
+        const auto entry = info(host, {id})[0];
+        return std::pair{entry["cwd"], entry["cwdName"]};
+    };
+    EXPECT_TRUE(eventually([&] { return where("in-named").first == named.string(); }));
+    EXPECT_EQ(where("in-named").second, "kept (deleted)");
+
+    // The system marks a removed directory " (deleted)". The folder "old (deleted)" beside it is
+    // not where the shell stands; the one really named "kept (deleted)" keeps its name, removed too.
+    fs::remove(old);
+    EXPECT_EQ(where("in-old"), std::pair(json(old.string()), json("old")));
+    fs::remove(named);
+    EXPECT_EQ(where("in-named"), std::pair(json(named.string()), json("kept (deleted)")));
+
+    // A shell started again there falls back as for any folder that is gone.
+    const auto restarted =
+        host.ok("pty_spawn", {{"options", {{"id", "again"}, {"shell", "/bin/sh"}, {"cwd", old.string()}}}});
+    EXPECT_EQ(restarted["cwdFallback"], true);
+    EXPECT_EQ(restarted["requestedCwd"], old.string());
+}
+
 TEST(PaneProcessInfo, ADirectoryNameThatIsNotUtf8StillGivesJson) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "d\xFF");
@@ -92,14 +126,30 @@ TEST(PaneProcessInfo, CleaningTheDirectoryText) {
 
 TEST(PaneProcessInfo, ChildrenAreDirectOnesLeavingConsoleHelpersOut) {
     using tarnwick::platform::ProcessEntry;
+    // Programs here carry no ".exe" ending, so the helpers also count as such without it.
     const ProcessEntry processes[] = {
         {10, 1, "sh"},           {11, 10, "vim"},         {12, 11, "rg"},
         {13, 10, "ConHost.exe"}, {14, 10, "TIMEOUT.EXE"}, {15, 10, "OpenConsole.exe"},
         {16, 10, "conemu.exe"},  {17, 10, "conhost"},     {18, 99, "make"},
+        {19, 10, "Timeout"},     {20, 10, "timeout.sh"},  {21, 10, "conemu.ex"},
     };
-    EXPECT_EQ(tarnwick::host::count_children(10, processes), 2U); // vim and "conhost" without .exe
+    EXPECT_EQ(tarnwick::host::count_children(10, processes), 3U); // vim, timeout.sh, conemu.ex
     EXPECT_EQ(tarnwick::host::count_children(11, processes), 1U);
     EXPECT_EQ(tarnwick::host::count_children(42, processes), 0U);
+}
+
+TEST(PaneProcessInfo, AShellRunningTimeoutRunsNoProgramOfTheUsers) {
+    HostFixture host;
+    const auto spawned = host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", "/bin/sh"}}}});
+    const auto shell = spawned["pid"].get<std::uint32_t>();
+    const auto runs = [&](std::string_view name) {
+        const auto processes = tarnwick::platform::running_processes();
+        return std::ranges::any_of(processes,
+                                   [&](const auto& p) { return p.parent == shell && p.name == name; });
+    };
+    host.ok("pty_write", {{"id", "p1"}, {"data", "timeout 30 sleep 30\n"}});
+    ASSERT_TRUE(eventually([&] { return runs("timeout"); }));
+    EXPECT_EQ(info(host, {"p1"})[0]["children"], 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,16 +43,55 @@ TEST(FileServices, CopyReplacesTheTargetAndRenameReplacesAtomically) {
     const TempDir dir;
     write_bytes(dir / "a", "new");
     write_bytes(dir / "b", "an older and longer content");
-    ASSERT_TRUE(tarnwick::platform::copy_file(dir / "a", dir / "b").ok());
+    ASSERT_TRUE(tarnwick::platform::copy_file(dir / "a", dir / "b", 100).ok());
     EXPECT_EQ(read_bytes(dir / "b"), "new");
-    EXPECT_FALSE(tarnwick::platform::copy_file(dir / "missing", dir / "b").ok());
+    EXPECT_FALSE(tarnwick::platform::copy_file(dir / "missing", dir / "b", 100).ok());
     EXPECT_EQ(read_bytes(dir / "b"), "new");
 
     write_bytes(dir / "c", "renamed");
     ASSERT_TRUE(tarnwick::platform::rename_file(dir / "c", dir / "b").ok());
     EXPECT_EQ(read_bytes(dir / "b"), "renamed");
     EXPECT_FALSE(fs::exists(dir / "c"));
-    EXPECT_EQ(tarnwick::platform::read_file(dir / "missing").error(), "No such file or directory");
+    EXPECT_EQ(tarnwick::platform::read_file(dir / "missing", 100).error(), "No such file or directory");
+}
+
+TEST(FileServices, AFileLargerThanTheBoundIsNeitherReadNorCopied) {
+    const TempDir dir;
+    write_bytes(dir / "eight", "12345678");
+    write_bytes(dir / "target", "untouched");
+    EXPECT_EQ(tarnwick::platform::read_file(dir / "eight", 8).value(), "12345678");
+    EXPECT_EQ(tarnwick::platform::read_file(dir / "eight", 7).error(), "file too large: more than 7 bytes");
+    EXPECT_EQ(tarnwick::platform::copy_file(dir / "eight", dir / "target", 7).error(),
+              "file too large: more than 7 bytes");
+    EXPECT_EQ(read_bytes(dir / "target"), "untouched");
+}
+
+// A FIFO without a peer blocks a plain open for ever, and a device can be read for ever: each
+// call must come back at once with a refusal (the child is stopped after 10 s and at 1 GiB).
+TEST(FileServices, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    fs::create_directory(dir / "folder");
+    write_bytes(dir / "file", "content");
+    namespace platform = tarnwick::platform;
+    const std::string outcomes = in_bounded_child(10, [&] {
+        const auto said = [](const auto& result) { return result.ok() ? std::string("ok") : result.error(); };
+        std::string out;
+        for (const char* name : {"fifo", "zero", "folder"}) {
+            out += said(platform::read_file(dir / name, 1 << 20)) + "; ";
+            out += said(platform::copy_file(dir / name, dir / "copy", 1 << 20)) + "; ";
+            out += said(platform::copy_file(dir / "file", dir / name, 1 << 20)) + "; ";
+            out += said(platform::OutputFile::create(dir / name)) + "\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(outcomes, "not a regular file; not a regular file; No such device or address; "
+                        "No such device or address\n"
+                        "not a regular file; not a regular file; not a regular file; not a regular file\n"
+                        "Is a directory; Is a directory; Is a directory; Is a directory\n");
+    EXPECT_FALSE(fs::exists(dir / "copy"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 } // namespace

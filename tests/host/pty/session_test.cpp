@@ -217,7 +217,7 @@ TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
         }
         for (const Job& job : jobs) {
             EXPECT_TRUE(eventually([&] {
-                const auto text = tarnwick::platform::read_file(dir / job.name);
+                const auto text = tarnwick::platform::read_file(dir / job.name, 64);
                 return text && text->ends_with('\n') && (pids[job.name] = std::stoul(*text)) != 0;
             })) << job.name;
         }
@@ -465,7 +465,7 @@ TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
     ASSERT_TRUE(sink->wait_for_output("raw", "DONE"));
     ASSERT_TRUE(eventually([&] { return outcomes.get().size() == 3; }));
     EXPECT_EQ(outcomes.get(), (std::vector<std::string>{"a:ok", "b:ok", "c:ok"}));
-    const auto read = tarnwick::platform::read_file(file);
+    const auto read = tarnwick::platform::read_file(file, 2 * total);
     ASSERT_TRUE(read) << read.error();
     const std::string& got = *read;
     EXPECT_EQ(got.size(), total);

@@ -20,6 +20,7 @@ using namespace tarnwick;
 using tarnwick::Result;
 using tarnwick::testing::drop_root;
 using tarnwick::testing::file_names;
+using tarnwick::testing::in_bounded_child;
 using tarnwick::testing::in_child;
 using tarnwick::testing::read_bytes;
 using tarnwick::testing::TempDir;
@@ -44,6 +45,17 @@ inline ConfigFile sample_config() {
             split(SplitDirection::vertical, 0.25F, pane("pane-2"), pane("pane-3", "/tmp")), "pane-3"});
     config.workspaces.push_back(std::move(workspace));
     config.active_workspace_id = "ws-1";
+    return config;
+}
+
+/// The sample with 40 more copies of its workspace: a file of several pages.
+inline ConfigFile large_config() {
+    ConfigFile config = sample_config();
+    for (int i = 0; i < 40; ++i) {
+        Workspace copy = config.workspaces[0];
+        copy.id = "ws-" + std::to_string(i + 2);
+        config.workspaces.push_back(std::move(copy));
+    }
     return config;
 }
 

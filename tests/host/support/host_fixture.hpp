@@ -1,7 +1,7 @@
 #pragma once
 // Test support: the headless host (the dispatcher behind tarnwick-host-cli) in-process, with its
-// configuration folder in a temporary directory, its replies read back as JSON and its events
-// waited for.
+// configuration folder and the home directory in temporary directories, its replies read back as
+// JSON and its events waited for.
 
 #include "host/headless_host.hpp"
 #include "support/scoped_env.hpp"
@@ -20,7 +20,11 @@ namespace tarnwick::testing {
 
 class HostFixture {
   public:
-    HostFixture() : config_home_("XDG_CONFIG_HOME", config_dir_.path().string()) {
+    // The user's default shell starts in a home of its own: it reads none of the user's start-up
+    // files, which may be slow or print, and leaves no history behind.
+    HostFixture()
+        : config_home_("XDG_CONFIG_HOME", config_dir_.path().string()),
+          home_("HOME", home_dir_.path().string()) {
         host_ = std::make_unique<host::HeadlessHost>([this](std::string_view line) { record(line); });
     }
 
@@ -69,13 +73,16 @@ class HostFixture {
 
     host::HeadlessHost& host() { return *host_; }
     const TempDir& config_dir() const { return config_dir_; }
+    const TempDir& home_dir() const { return home_dir_; }
 
   private:
     void record(std::string_view line);
     bool wait(const std::function<bool()>& done);
 
     TempDir config_dir_;
+    TempDir home_dir_;
     ScopedEnv config_home_;
+    ScopedEnv home_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;

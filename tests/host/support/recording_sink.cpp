@@ -64,7 +64,8 @@ std::string base64_decode(std::string_view text) {
 }
 
 Result<void> RecordingSink::emit(std::string_view event, std::string payload_json) {
-    // Every payload must be one compact JSON object with exactly the specified keys, in order.
+    // Every payload must be one compact JSON object with the keys the page reads and no others,
+    // in this order: "id" and "data" for output, "id" and "code" for an exit.
     const auto payload = nlohmann::ordered_json::parse(payload_json);
     RecordedEvent recorded{std::string(event), payload.at("id").get<std::string>(), {}};
     std::vector<std::string> keys;

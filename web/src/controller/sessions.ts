@@ -170,6 +170,8 @@ export class SessionController {
     this.store.setPaneRuntime(paneId, { exited: false, ready: false });
     const cwd = this.paneCwd(paneId) || this.store.tab?.cwd || this.store.ws?.root || null;
     await this.ensureSession(paneId, cwd);
+    // The restart button or menu item took the keyboard from the terminal, and then went away.
+    if (this.store.state.focusedPaneId === paneId) this.pool.focus(paneId);
   }
 
   async killSession(paneId: string): Promise<void> {

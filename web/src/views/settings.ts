@@ -198,6 +198,8 @@ export class SettingsPanel {
   private deferred: SettingsContext | null = null;
   private releaseTimer: ReturnType<typeof setTimeout> | null = null;
   private stopHolding: (() => void) | null = null;
+  /** Whether the last render showed the view, so the one that opens it can take the focus. */
+  private shown = false;
 
   /** Builds the frame, hidden; the sections come with the first render that shows the view. */
   constructor(private readonly callbacks: SettingsCallbacks) {
@@ -205,21 +207,39 @@ export class SettingsPanel {
     this.closeBtn = el('button', { class: 'icon-btn', type: 'button' }, [svgIcon(icons.close, 14)]);
     this.closeBtn.addEventListener('click', () => callbacks.onClose());
     this.scrollEl = el('div', { class: 'settings-body' });
-    this.root = el('div', { class: 'settings', role: 'dialog', 'aria-modal': 'true', 'data-open': 'false' }, [
+    this.root = el('div', { class: 'settings', role: 'dialog', 'aria-modal': 'true', 'data-open': 'false', tabindex: '-1' }, [
       el('header', { class: 'settings-head' }, [this.titleEl, this.closeBtn]),
       this.scrollEl,
     ]);
     this.root.addEventListener('pointerdown', () => this.hold(), true);
+    // In the capture phase: the number fields keep their key presses to themselves.
+    this.root.addEventListener('keydown', (e) => this.keepTabInside(e), true);
     this.retranslate();
+  }
+
+  /** Whether `target` is part of the view. */
+  contains(target: EventTarget | null): boolean {
+    return target instanceof Node && this.root.contains(target);
+  }
+
+  /**
+   * Gives the view itself the keyboard focus, so that nothing typed reaches what lies behind it
+   * and a Space or Enter does not press a control the user has not chosen yet.
+   */
+  focus(): void {
+    this.root.focus({ preventScroll: true });
   }
 
   render(ctx: SettingsContext): void {
     this.deferred = null;
     if (!ctx.open) {
       this.root.setAttribute('data-open', 'false');
+      this.shown = false;
       return;
     }
     this.root.setAttribute('data-open', 'true');
+    if (!this.shown) this.focus();
+    this.shown = true;
     // A control pressed but not yet released would be replaced before its click: the press often
     // commits a field (it takes the focus away), and that change asks for a render.
     if (this.stopHolding) {
@@ -237,6 +257,22 @@ export class SettingsPanel {
     this.scrollEl.replaceChildren(...this.sections(ctx));
     const again = path && atChildPath(this.scrollEl, path);
     if (again instanceof HTMLElement && again.tagName === focused?.tagName) again.focus();
+  }
+
+  /** Tab past the last control comes back to the first, and Shift+Tab before the first goes to the last. */
+  private keepTabInside(e: KeyboardEvent): void {
+    if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey) return;
+    const controls = [...this.root.querySelectorAll<HTMLElement>('button, input, select, textarea, [tabindex]')].filter(
+      (node) => node !== this.root && node.tabIndex >= 0 && !(node as HTMLButtonElement).disabled,
+    );
+    const first = controls[0];
+    const last = controls[controls.length - 1];
+    const at = document.activeElement;
+    const wrapTo = e.shiftKey ? (at === first || at === this.root ? last : null) : at === last ? first : null;
+    if (!first || wrapTo) {
+      e.preventDefault();
+      wrapTo?.focus();
+    }
   }
 
   /** Holds renders back from a press inside the view until just after its release. */
