@@ -140,10 +140,12 @@ describe('output batching', () => {
 
   it('writes one array larger than the budget whole in one frame, and a small one as it is', () => {
     const { term } = open('p1');
-    const big = Uint8Array.from({ length: 600000 }, (_, i) => i % 251);
+    const big = new Uint8Array(600000).map((_, i) => i % 251);
     pool.write('p1', big);
     frames.runFrame();
-    expect(takeWritten(term)).toEqual(big);
+    const written = takeWritten(term);
+    // Compared byte by byte here: a deep equality of 600000 elements takes the matcher seconds.
+    expect(written.length === big.length && written.every((byte, i) => byte === big[i])).toBe(true);
     expect(frames.pending).toBe(0);
     const small = bytes(100, 9);
     pool.write('p1', small);
