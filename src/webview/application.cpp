@@ -66,6 +66,9 @@ struct Application::Runtime final : WindowOwner {
     void start() {
         started = true;
         auto window = std::make_unique<WebWindow>(*this, context, web_context.get(), scripts);
+        // The page takes longest to arrive, and nothing of it runs before the loop serves it again:
+        // it is asked for first, and the window's set-up and showing happen while it loads.
+        window->load_page();
         for (const auto& plugin : router.plugins()) {
             plugin->attach(*window);
         }
