@@ -3,7 +3,7 @@ import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 
 import { defaultSettings } from '../../web/src/model/config';
-import { WRITE_PIECE_BYTES } from '../../web/src/terminal-instance';
+import { INPUT_RECENT_MS, WRITE_PIECE_BYTES } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
 import {
   FakeFitAddon,
@@ -107,10 +107,9 @@ describe('creating a terminal', () => {
   });
 });
 
-/** What the terminal was given since the last call, joined, after checking that no piece is too large. */
+/** What the terminal was given since the last call, joined. */
 function takeWritten(term: FakeTerminal): Uint8Array {
   const pieces = term.writes.splice(0);
-  expect(pieces.every((piece) => piece.length <= WRITE_PIECE_BYTES)).toBe(true);
   const joined = new Uint8Array(pieces.reduce((n, piece) => n + piece.length, 0));
   let at = 0;
   for (const piece of pieces) {
@@ -121,7 +120,7 @@ function takeWritten(term: FakeTerminal): Uint8Array {
 }
 
 describe('output batching', () => {
-  it('writes whole arrays up to the frame budget each frame, in order and in pieces', () => {
+  it('writes whole arrays up to the frame budget each frame, in order', () => {
     const { term } = open('p1');
     pool.write('p1', bytes(200000, 1));
     pool.write('p1', bytes(200000, 2));
@@ -136,6 +135,37 @@ describe('output batching', () => {
     expect(second.length).toBe(200000);
     expect([second[0], second[199999]]).toEqual([3, 3]);
     expect(frames.pending).toBe(0);
+  });
+
+  it('writes a batch in one write with nobody at work, and in pieces for a while after a key or a click', () => {
+    const { term } = open('p1');
+    const batch = () => {
+      pool.write('p1', bytes(200000, 1));
+      pool.write('p1', bytes(200000, 2));
+      frames.runFrame();
+      return term.writes.splice(0);
+    };
+    expect(batch().map((w) => w.length)).toEqual([400000]);
+    const clock = vi.spyOn(performance, 'now');
+    try {
+      let now = performance.now();
+      for (const input of [new KeyboardEvent('keydown', { key: 'a' }), new MouseEvent('mousedown')]) {
+        now += 10 * INPUT_RECENT_MS;
+        clock.mockReturnValue(now);
+        document.body.dispatchEvent(new KeyboardEvent('keyup', { key: 'a' })); // only presses count
+        expect(batch()).toHaveLength(1);
+        document.body.dispatchEvent(input);
+        clock.mockReturnValue(now + INPUT_RECENT_MS - 1);
+        const pieces = batch();
+        expect(pieces).toHaveLength(Math.ceil(400000 / WRITE_PIECE_BYTES));
+        expect(pieces.every((piece) => piece.length <= WRITE_PIECE_BYTES)).toBe(true);
+        expect([pieces[0][0], pieces.at(-1)?.at(-1)]).toEqual([1, 2]);
+        clock.mockReturnValue(now + INPUT_RECENT_MS);
+        expect(batch()).toHaveLength(1);
+      }
+    } finally {
+      clock.mockRestore();
+    }
   });
 
   it('writes one array larger than the budget whole in one frame, and a small one as it is', () => {
@@ -207,6 +237,7 @@ describe('acknowledging output to the host', () => {
 
   it('acknowledges each frame\'s batch once the terminal has parsed its last piece', () => {
     const { term } = open('p1');
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' })); // batches now go in pieces
     for (let i = 0; i < 3; i++) pool.write('p1', bytes(200000, i));
     frames.runFrame();
     frames.runFrame();
