@@ -182,6 +182,16 @@ inline std::string exec_failed(std::string_view command_line, std::string_view c
     return "exec `" + std::string(command_line) + "` in cwd `" + std::string(cwd) +
            "` failed: " + std::string(reason);
 }
+/// Windows: the process in the pseudo-console could not be created.
+inline std::string process_not_created(std::string_view command_line, std::string_view cwd,
+                                       std::string_view reason) {
+    return "CreateProcessW `" + std::string(command_line) + "` in cwd `" + std::string(cwd) +
+           "` failed: " + std::string(reason);
+}
+/// Windows: `result` is the HRESULT as a signed number.
+inline std::string console_not_created(std::int32_t result) {
+    return "failed to create psuedo console: HRESULT " + std::to_string(result);
+}
 inline std::string argument_not_encodable(std::string_view text) {
     return "invalid encoding for command line argument " + std::string(text);
 }

@@ -142,8 +142,70 @@ std::string to_utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::string utf16_to_utf8_lossy(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t pos = 0; pos < units.size(); ++pos) {
+        const char32_t unit = units[pos];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && pos + 1 < units.size() && units[pos + 1] >= 0xDC00 && units[pos + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[pos + 1] - 0xDC00));
+            ++pos;
+        } else {
+            append_utf8(out, high || low ? char32_t{0xFFFD} : unit);
+        }
+    }
+    return out;
+}
+
+std::u16string utf8_to_utf16_lossy(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Step step = decode_utf8_at(text, pos);
+        const char32_t code_point = step.valid ? step.code_point : 0xFFFD;
+        if (code_point < 0x10000) {
+            out.push_back(static_cast<char16_t>(code_point));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF)));
+        }
+        pos += step.length;
+    }
+    return out;
+}
+
+namespace {
+
+// Paths are narrow bytes on some systems and UTF-16 units on others.
+template <class Native>
+std::string native_path_text(const Native& native) {
+    if constexpr (sizeof(typename Native::value_type) == 1) {
+        return to_utf8_lossy(native);
+    } else {
+        return utf16_to_utf8_lossy(std::u16string(native.begin(), native.end()));
+    }
+}
+
+template <class Native>
+Native native_path_from_text(std::string_view text) {
+    if constexpr (sizeof(typename Native::value_type) == 1) {
+        return Native(text);
+    } else {
+        const std::u16string units = utf8_to_utf16_lossy(text);
+        return Native(units.begin(), units.end());
+    }
+}
+
+} // namespace
+
 std::string path_text(const std::filesystem::path& path) {
-    return to_utf8_lossy(path.native());
+    return native_path_text(path.native());
+}
+
+std::filesystem::path path_from_text(std::string_view text) {
+    return std::filesystem::path(native_path_from_text<std::filesystem::path::string_type>(text));
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers over UTF-8: decoding, white-space trimming by the Unicode rules, and repair of
-// arbitrary bytes (file contents, paths, environment values) into valid UTF-8.
+// Small text helpers over UTF-8: decoding, white-space trimming by the Unicode rules, repair of
+// arbitrary bytes (file contents, paths, environment values) into valid UTF-8, and the conversions
+// between UTF-8, UTF-16 and paths.
 
 #include <cstddef>
 #include <filesystem>
@@ -40,7 +41,18 @@ bool is_valid_utf8(std::string_view text);
 /// subsequence.
 std::string to_utf8_lossy(std::string_view bytes);
 
-/// A path as UTF-8 text, bytes that are not valid UTF-8 replaced as in to_utf8_lossy.
+/// UTF-16 code units as UTF-8; each unpaired surrogate becomes U+FFFD.
+std::string utf16_to_utf8_lossy(std::u16string_view units);
+
+/// UTF-8 text as UTF-16 code units; what is not valid UTF-8 becomes U+FFFD as in to_utf8_lossy.
+std::u16string utf8_to_utf16_lossy(std::string_view text);
+
+/// A path as UTF-8 text, whatever the system's native form of paths: what cannot be represented
+/// (bytes that are not UTF-8, unpaired surrogates) becomes U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+
+/// The path that the UTF-8 text names. Paths are always made through this rather than from a
+/// narrow string, which some systems read in a legacy code page.
+std::filesystem::path path_from_text(std::string_view text);
 
 } // namespace tarnwick

@@ -106,9 +106,9 @@ bool merge_defaults(json& target, const json& defaults) {
 
 std::optional<std::string> backup_corrupt_config(const std::filesystem::path& path) {
     const std::filesystem::path name = path.filename();
-    const std::string stem = name.empty() || name == "." || name == ".." ? "tarnwick" : path.stem().string();
-    const std::filesystem::path copy = path.parent_path() / (stem + ".corrupt-" + utc_stamp() + ".json");
-    if (!platform::copy_file(path, copy, max_config_file_size)) {
+    const std::string stem = name.empty() || name == "." || name == ".." ? "tarnwick" : path_text(path.stem());
+    const std::filesystem::path copy = path.parent_path() / path_from_text(stem + ".corrupt-" + utc_stamp() + ".json");
+    if (!platform::copy_file(path, copy)) {
         return std::nullopt;
     }
     return path_text(copy);

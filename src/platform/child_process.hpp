@@ -1,12 +1,12 @@
 #pragma once
 // Starting a program in a terminal: what to start, the terminal's spawning side that starts it,
 // and the started child, which can be killed and waited for. The child is owned by a move-only
-// handle. Hanging up a terminal ends everything that runs on it.
+// object of this layer. Hanging up a terminal ends everything that runs on it.
 
 #include "common/result.hpp"
-#include "platform/unique_fd.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,8 +25,8 @@ struct PtyCommand {
     std::vector<std::string> args;
     /// The child's working directory; empty keeps the host's current directory.
     std::string cwd;
-    /// Set in this order over the host's own environment; a later setting of a name replaces an
-    /// earlier one.
+    /// Set in this order over the base environment (`process_environment`); a later setting of a
+    /// name replaces an earlier one, names matched as the system matches them.
     std::vector<std::pair<std::string, std::string>> env;
 };
 
@@ -35,28 +35,29 @@ struct PtyCommand {
 /// behind as a zombie.
 class PtyChild {
   public:
-    PtyChild(PtyChild&& other) noexcept;
-    PtyChild& operator=(PtyChild&& other) noexcept;
+    PtyChild(PtyChild&&) noexcept = default;
+    PtyChild& operator=(PtyChild&&) noexcept = default;
     PtyChild(const PtyChild&) = delete;
     PtyChild& operator=(const PtyChild&) = delete;
-    ~PtyChild();
+    ~PtyChild() = default;
 
     std::optional<std::uint32_t> process_id() const;
     /// Ends the process at once. A child already waited for is left alone (its id may be reused).
     Result<void> kill();
-    /// Blocks until the process has ended, without a time limit. Gives its exit code, or 128 plus
-    /// the signal's number when a signal ended it.
+    /// Blocks until the process has ended, without a time limit. Gives its exit code; on POSIX
+    /// systems 128 plus the signal's number when a signal ended it.
     Result<int> wait();
 
   private:
     friend class PtySlave;
     friend void hang_up(std::span<PtyChild* const> children);
-    explicit PtyChild(int pid, std::uint64_t terminal = 0) : pid_(pid), terminal_(terminal) {}
-    void release();
+    // The system's handle of the process and its exit code once waited for, defined by each
+    // system's implementation; held by a pointer that needs no complete type here, and never
+    // shared, since the child cannot be copied.
+    struct Handle;
+    explicit PtyChild(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    int pid_ = -1;
-    std::uint64_t terminal_ = 0; // which terminal the child was started in, to find what else runs there
-    std::optional<int> exit_code_;
+    std::shared_ptr<Handle> handle_;
 };
 
 /// Ends everything that runs on the terminals of `children`, as closing those terminals would:
@@ -64,22 +65,32 @@ class PtyChild {
 /// but still has the terminal as its input, output or error, is sent the hang-up signal and given
 /// a short grace (shared by all of them) to end; what is left is killed. Call it while the
 /// terminals are still open. The children still have to be waited for; a child already waited
-/// for is skipped.
+/// for is skipped. On Windows, where closing the pseudo-console ends what runs on it, each child
+/// is ended and waited for.
 void hang_up(std::span<PtyChild* const> children);
 
-/// The spawning side of a terminal: the child's controlling terminal.
+/// The spawning side of a terminal: what the child is attached to.
 class PtySlave {
   public:
-    /// Starts `command` with this terminal as its controlling terminal and its standard input,
-    /// output and error. A program that cannot be started (not found, not executable, a missing
-    /// working directory) is an error naming the command line and the directory.
+    PtySlave(PtySlave&&) noexcept = default;
+    PtySlave& operator=(PtySlave&&) noexcept = default;
+    PtySlave(const PtySlave&) = delete;
+    PtySlave& operator=(const PtySlave&) = delete;
+    ~PtySlave() = default;
+
+    /// Starts `command` attached to this terminal: its controlling terminal and its standard
+    /// input, output and error (on Windows the pseudo-console's). A program that cannot be
+    /// started (not found, not executable, a missing working directory) is an error naming the
+    /// command line and the directory.
     Result<PtyChild> spawn(const PtyCommand& command);
 
   private:
     friend Result<PtyPair> open_pty(PtySize size);
-    explicit PtySlave(UniqueFd fd) : fd_(std::move(fd)) {}
+    // The system's handle of the terminal's spawning side (see PtyChild).
+    struct Handle;
+    explicit PtySlave(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    UniqueFd fd_;
+    std::shared_ptr<Handle> handle_;
 };
 
 } // namespace tarnwick::platform

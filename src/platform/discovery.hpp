@@ -9,17 +9,19 @@
 
 namespace tarnwick::platform {
 
-/// The first executable file named `program` in the directories of PATH, as the directory joined
-/// with the name (bytes that are not UTF-8 become U+FFFD); nothing when PATH is not set or nothing
-/// matches.
+/// The first executable file named `program` in the directories of PATH (see find_executable),
+/// as the directory joined with the name (what is not UTF-8 becomes U+FFFD); nothing when PATH is
+/// not set or nothing matches.
 std::optional<std::string> which(std::string_view program);
 
-/// The shell to start when no PowerShell is found: the user's login shell (SHELL, as it stands,
-/// also when it is empty), else "/bin/sh".
+/// The shell to start when no PowerShell is found: the system's command interpreter on Windows
+/// (COMSPEC, as it stands, also when it is empty, else "cmd.exe"); elsewhere the user's login
+/// shell (SHELL, on the same terms, else "/bin/sh").
 std::string system_shell();
 
-/// The user's home directory: HOME, then the account database's entry, each only when it names
-/// an existing directory; nothing when neither does.
+/// The user's home directory, each candidate only when it names an existing directory: on Windows
+/// USERPROFILE, then HOME; elsewhere HOME, then the account database's entry. Nothing when none
+/// does.
 std::optional<std::string> user_home_dir();
 
 } // namespace tarnwick::platform

@@ -12,14 +12,18 @@ namespace tarnwick::platform {
 /// valid UTF-8.
 std::optional<std::string> env_var(std::string_view name);
 
-/// A snapshot of the whole process environment, one "NAME=VALUE" entry per variable, in the
-/// order the system keeps them. Child processes start from this.
+/// A snapshot of the environment child processes start from, one "NAME=VALUE" entry per variable:
+/// the process's own environment in the order the system keeps it; on Windows refreshed with the
+/// variables stored in the registry for the machine and then for the user (names matched without
+/// regard to case, the user's PATH after the machine's), so that new shells see what the user
+/// changed there without the host being restarted.
 std::vector<std::string> process_environment();
 
 /// The process's current directory, or nothing when it cannot be determined.
 std::optional<std::string> current_directory();
 
-/// The home directory recorded for the current user in the account database, or nothing.
+/// The home directory recorded for the current user's account (the password database; on Windows
+/// the profile folder), or nothing.
 std::optional<std::string> account_home_dir();
 
 } // namespace tarnwick::platform

@@ -9,15 +9,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::platform {
 
-/// The per-user application-configuration directory for `identifier`: `$XDG_CONFIG_HOME` when it is
-/// an absolute path, else `$HOME/.config`, joined with `identifier`. The directory is not created.
-/// An error when neither variable gives a usable folder.
+/// The per-user application-configuration directory for `identifier`: the roaming application-data
+/// folder on Windows; elsewhere `$XDG_CONFIG_HOME` when it is an absolute path, else `$HOME/.config`;
+/// joined with `identifier`. The directory is not created. An error when no folder can be found.
 Result<std::filesystem::path> app_config_dir(std::string_view identifier);
 
 /// Whether the file system gives metadata for `path`, links followed (false for a missing file).
@@ -30,13 +32,13 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 /// Creates `dir` together with any missing ancestors; an existing directory is success.
 Result<void> create_directories(const std::filesystem::path& dir);
 
-/// Copies the content of the regular file `from`, read as by read_file, to `to`, replacing a regular
-/// file already there. Not flushed.
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::size_t max_size);
+/// Copies what the regular file `from` holds at the open, of any size, to `to`, replacing a regular
+/// file already there; a copy that fails part-way is removed. Not flushed.
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Renames `from` to `to` within one file system; an existing file at `to` is replaced atomically,
-/// so `to` names either the old or the new file at every moment.
+/// so `to` names either the old or the new file at every moment. Fails when the old file cannot be
+/// replaced (read-only, say, where the system protects such files from replacement).
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Flushes the directory's entries (a rename into it, say) to the device. File systems that cannot
@@ -58,11 +60,11 @@ class OutputFile {
     /// Creates the file at `path`, or empties the regular file already there.
     static Result<OutputFile> create(const std::filesystem::path& path);
 
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(OutputFile&& other) noexcept = default;
+    OutputFile& operator=(OutputFile&& other) noexcept = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
+    ~OutputFile() = default;
 
     /// Writes all of `data` at the current position.
     Result<void> write_all(std::string_view data);
@@ -72,8 +74,11 @@ class OutputFile {
     void close();
 
   private:
-    explicit OutputFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    // The system's handle of the open file, closed by its own destructor; held by a pointer that
+    // needs no complete type here, and never shared, since the file cannot be copied.
+    struct Handle;
+    explicit OutputFile(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    std::shared_ptr<Handle> handle_;
 };
 
 } // namespace tarnwick::platform

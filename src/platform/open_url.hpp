@@ -7,9 +7,10 @@
 
 namespace tarnwick::platform {
 
-/// Starts the system's opener for addresses ("xdg-open" here) with `url` as its one argument and
-/// the host's environment. Nothing waits for it and it leaves no zombie behind. Fails, with the
-/// system's error text alone, when the program cannot be started.
+/// Starts the system's opener for addresses with `url` as its one argument and the host's
+/// environment: "xdg-open" on Linux, "rundll32" "url.dll,FileProtocolHandler" on Windows. Nothing
+/// waits for it and it leaves no zombie behind. Fails, with the system's error text alone, when the
+/// program cannot be started.
 Result<void> open_in_default_program(std::string_view url);
 
 } // namespace tarnwick::platform

@@ -4,7 +4,7 @@
 
 namespace tarnwick::platform {
 
-/// The operating system's name as reported to the page ("linux" here).
+/// The operating system's name as reported to the page: "linux" or "windows".
 std::string_view os_name();
 
 } // namespace tarnwick::platform

@@ -11,19 +11,22 @@
 namespace tarnwick::platform {
 
 /// Whether the process exists and has not ended. A process that has ended but has not been
-/// waited for yet (a zombie) has ended.
+/// waited for yet (a zombie) has ended. On Windows the exit code decides: 259 (STILL_ACTIVE) is
+/// running, also for a process that ended with that code.
 bool process_alive(std::uint32_t pid);
 
-/// The process's current directory as the system gives it (bytes, not necessarily UTF-8), or
-/// nothing when it cannot be read: the process has ended or belongs to another user. A directory
-/// that has been removed is given by the path it had, without any mark the system adds for that.
+/// The process's current directory as the system gives it, or nothing when it cannot be read: the
+/// process has ended or belongs to another user. On Linux the link's bytes (not necessarily UTF-8),
+/// and a directory that has been removed is given by the path it had, without any mark the system
+/// adds for that; on Windows the text of the process's parameters, with the trailing separator the
+/// system keeps.
 std::optional<std::string> process_cwd(std::uint32_t pid);
 
 /// One running process.
 struct ProcessEntry {
     std::uint32_t pid = 0;
     std::uint32_t parent = 0;
-    std::string name; // the executable's name as the system keeps it (15 bytes at most here)
+    std::string name; // the executable's name as the system keeps it (15 bytes at most on Linux)
 };
 
 /// Every running process of the system, from one scan; processes that have ended are left out.

@@ -1,11 +1,11 @@
 #pragma once
 // A pseudo-terminal: open a terminal of a size, read its output and write its input on the
 // controlling side, and resize it; its spawning side starts the child (see child_process.hpp).
-// Every descriptor is owned by a move-only handle, so dropping them releases everything.
+// Every handle of the system is owned by a move-only object of this layer, so dropping them
+// releases everything.
 
 #include "common/result.hpp"
 #include "platform/child_process.hpp"
-#include "platform/unique_fd.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,62 +20,70 @@ struct PtySize {
     std::uint16_t rows = 24;
 };
 
-namespace detail {
-struct PtyShutdown;
-
-/// One descriptor of a terminal's controlling side, and the signal, shared by all of them, that
-/// the controlling side has been dropped.
-struct PtyEndpoint {
-    UniqueFd fd;
-    std::shared_ptr<PtyShutdown> shutdown;
-};
-} // namespace detail
-
 /// An independent reader of a terminal's output, for use on another thread.
 class PtyReader {
   public:
+    PtyReader(PtyReader&&) noexcept = default;
+    PtyReader& operator=(PtyReader&&) noexcept = default;
+    PtyReader(const PtyReader&) = delete;
+    PtyReader& operator=(const PtyReader&) = delete;
+    ~PtyReader() = default;
+
     /// Blocks until output is there and copies up to `size` bytes of it into `buffer`. Gives 0,
-    /// or the error of the closed terminal, once its output has ended: when every holder of the
-    /// spawning side has gone, or when the controlling side has been dropped (also while this
-    /// reader is blocked).
+    /// or the error of the closed terminal, once its output has ended: when the controlling side
+    /// has been dropped (also while this reader is blocked), and, where the system ends a
+    /// terminal's output with its last program, when every holder of the spawning side has gone.
     Result<std::size_t> read(char* buffer, std::size_t size);
 
   private:
     friend class PtyMaster;
-    explicit PtyReader(detail::PtyEndpoint end) : end_(std::move(end)) {}
+    // The system's end of the output and the signal that the controlling side has gone, defined by
+    // each system's implementation; held by a pointer that needs no complete type here, and never
+    // shared, since the reader cannot be copied.
+    struct Handle;
+    explicit PtyReader(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    detail::PtyEndpoint end_;
+    std::shared_ptr<Handle> handle_;
 };
 
 /// The terminal's input: what is written here reaches the child as typed input.
 class PtyWriter {
   public:
+    PtyWriter(PtyWriter&&) noexcept = default;
+    PtyWriter& operator=(PtyWriter&&) noexcept = default;
+    PtyWriter(const PtyWriter&) = delete;
+    PtyWriter& operator=(const PtyWriter&) = delete;
+    ~PtyWriter() = default;
+
     /// Writes what the terminal takes now, without waiting; gives the number of bytes written,
     /// 0 when its input is full.
     Result<std::size_t> write_some(std::string_view bytes);
     /// Writes every byte, as many writes as it takes, waiting while the terminal's input is full.
     /// Fails once the controlling side has been dropped, or while the input is full and nothing
-    /// holds the spawning side any more (nothing will ever read it).
+    /// will ever read it (no program holds the terminal any more).
     Result<void> write_all(std::string_view bytes);
     /// Writes go straight to the terminal, so there is nothing to flush; kept so callers can ask.
     Result<void> flush();
 
   private:
     friend class PtyMaster;
-    explicit PtyWriter(detail::PtyEndpoint end) : end_(std::move(end)) {}
+    // The system's end of the input and the signal that the controlling side has gone (see
+    // PtyReader).
+    struct Handle;
+    explicit PtyWriter(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    detail::PtyEndpoint end_;
+    std::shared_ptr<Handle> handle_;
 };
 
 /// The controlling side of a terminal. While it (or a spawning side) lives, the terminal lives;
-/// dropping it ends the output of every reader cloned from it.
+/// dropping it ends the output of every reader cloned from it and every write still waiting.
 class PtyMaster {
   public:
-    PtyMaster(PtyMaster&& other) noexcept = default;
-    PtyMaster& operator=(PtyMaster&& other) noexcept;
+    PtyMaster(PtyMaster&&) noexcept = default;
+    PtyMaster& operator=(PtyMaster&&) noexcept = default;
     PtyMaster(const PtyMaster&) = delete;
     PtyMaster& operator=(const PtyMaster&) = delete;
-    ~PtyMaster();
+    ~PtyMaster() = default;
 
     Result<PtyReader> clone_reader() const;
     /// The terminal's input writer; it can be taken once.
@@ -84,10 +92,12 @@ class PtyMaster {
 
   private:
     friend Result<PtyPair> open_pty(PtySize size);
-    explicit PtyMaster(detail::PtyEndpoint end) : end_(std::move(end)) {}
-    void shut_down();
+    // The system's handles of the terminal, which close it and signal its readers and writer when
+    // released (see PtyReader).
+    struct Handle;
+    explicit PtyMaster(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-    detail::PtyEndpoint end_;
+    std::shared_ptr<Handle> handle_;
     bool writer_taken_ = false;
 };
 

@@ -3,7 +3,17 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { drawnPanes, openApp, snapshot, storedConfig, waitForKeyboardIn, waitForShell, waitForToast } from './lib/app-page.mjs';
+import {
+  drawnPanes,
+  openApp,
+  runLine,
+  snapshot,
+  storedConfig,
+  terminalText,
+  waitForKeyboardIn,
+  waitForShell,
+  waitForToast,
+} from './lib/app-page.mjs';
 import { servedBrowser } from './lib/browser.mjs';
 
 const served = servedBrowser();
@@ -110,6 +120,53 @@ test('workspaces and their tabs survive a reload', async () => {
   assert.deepEqual(afterReload.workspaces, before.workspaces);
   assert.equal(afterReload.activeWorkspaceId, before.activeWorkspaceId);
   assert.deepEqual(await names(page), ['preview', 'logs']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Confirmations and prompts are modal: before this, a key typed in the moment between a dialog's
+// opening and its taking the focus reached the terminal behind it, and Tab past its last control
+// walked out of it into the page behind.
+test('a dialog holds the keyboard: nothing typed reaches the terminal behind it, and Tab stays inside', async () => {
+  const { page, errors } = await openApp(served);
+  const pane = (await snapshot(page)).focusedPaneId;
+  const inDialog = () => page.evaluate(() => document.activeElement?.closest('.dialog') !== null);
+
+  // Typed at once after a confirmation opened over the focused terminal: neither the terminal nor
+  // the confirmation's buttons take those keys, its Space and Enter included.
+  await page.evaluate(() => {
+    window.__answer = null;
+    window.__tarnwick.app.ctrl.confirm({ title: 'Sure?', body: 'Really.', confirmText: 'Yes', danger: true }).then((a) => (window.__answer = a));
+  });
+  await page.keyboard.type('echo typed-behind-dialog');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement?.closest('.dialog[role="alertdialog"]') !== null);
+  assert.equal(await page.evaluate(() => window.__answer), null);
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let i = 0; i < 5; i++) {
+      await page.keyboard.press(key);
+      assert.equal(await inDialog(), true, `${key} pressed ${i + 1} times in the confirmation`);
+    }
+  }
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.__answer === false);
+
+  // The prompt: two fields, the folder button and its two buttons, walked round both ways.
+  await page.click('.sidebar-head .icon-btn');
+  await page.waitForFunction(() => document.activeElement?.closest('.dialog[role="dialog"]') !== null);
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let i = 0; i < 8; i++) {
+      await page.keyboard.press(key);
+      assert.equal(await inDialog(), true, `${key} pressed ${i + 1} times in the prompt`);
+    }
+  }
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.dialog', { state: 'detached' });
+
+  await page.click(`[data-term-mount="${pane}"]`);
+  await waitForKeyboardIn(page, pane);
+  await runLine(page, pane, 'echo after-dialogs', 'after-dialogs');
+  assert.doesNotMatch(await terminalText(page, pane), /typed-behind-dialog/);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -102,7 +102,13 @@ function workspaceWith(...layouts: LayoutNode[]): Workspace {
 
 let backend: FakeBackend;
 let app: KeymapApp & {
-  dialogs: { menuOpen: boolean; closeMenu: ReturnType<typeof vi.fn> };
+  dialogs: {
+    menuOpen: boolean;
+    closeMenu: ReturnType<typeof vi.fn>;
+    box: HTMLElement;
+    inDialog(t: EventTarget | null): boolean;
+    focusDialog: ReturnType<typeof vi.fn>;
+  };
   settingsView: { root: HTMLElement; focus: ReturnType<typeof vi.fn> };
 };
 let removeKeys: () => void;
@@ -111,7 +117,14 @@ async function start(ws: Workspace = workspaceWith(pane('p1'))) {
   backend = fakeBackend({ ...defaultConfig(), workspaces: [ws], activeWorkspaceId: ws.id });
   const ctrl = new Controller(new Store(async () => backend));
   await ctrl.init();
-  const dialogs = { menuOpen: false, closeMenu: vi.fn(() => (dialogs.menuOpen = false)) };
+  const box = document.body.appendChild(document.createElement('div'));
+  const dialogs = {
+    menuOpen: false,
+    closeMenu: vi.fn(() => (dialogs.menuOpen = false)),
+    box,
+    inDialog: (t: EventTarget | null) => t instanceof Node && box.contains(t),
+    focusDialog: vi.fn(),
+  };
   const root = document.body.appendChild(document.createElement('div'));
   const settingsView = { root, contains: (t: EventTarget | null) => t instanceof Node && root.contains(t), focus: vi.fn() };
   app = { ctrl, dialogs, settingsView };
@@ -153,12 +166,20 @@ afterEach(() => {
 });
 
 describe('dispatch', () => {
-  it('serves only Escape while a dialog is open: shortcuts do nothing and Escape cancels', async () => {
+  it('serves only Escape while a dialog is open: shortcuts do nothing, keys outside it go nowhere, Escape cancels', async () => {
     await start();
     const answer = app.ctrl.confirm({ title: 't', body: 'b', confirmText: 'ok', danger: false });
     const tabs = app.ctrl.store.ws?.tabs.length;
-    expect(pressOn(document.body, 'ctrl+shift+T')).toEqual({ prevented: false, reached: true });
+    const button = app.dialogs.box.appendChild(document.createElement('button'));
+    expect(pressOn(button, 'ctrl+shift+T')).toEqual({ prevented: false, reached: true });
     expect(app.ctrl.store.ws?.tabs.length).toBe(tabs);
+    expect(app.dialogs.focusDialog).not.toHaveBeenCalled();
+    // A key pressed while the terminal still has the focus (the dialog opened a moment ago) goes
+    // nowhere and sends the focus into the dialog.
+    const terminal = document.body.appendChild(document.createElement('textarea'));
+    for (const keys of ['y', 'Enter', 'ctrl+shift+T']) expect(pressOn(terminal, keys)).toEqual({ prevented: true, reached: false });
+    expect(app.ctrl.store.ws?.tabs.length).toBe(tabs);
+    expect(app.dialogs.focusDialog).toHaveBeenCalledTimes(3);
     expect(pressOn(document.body, 'Escape').prevented).toBe(true);
     await expect(answer).resolves.toBe(false);
 

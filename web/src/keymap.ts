@@ -9,7 +9,12 @@ import type { FocusDirection } from './model/layout';
 /** What the keyboard needs of the application: its Controller, its floating layer's menu and its settings view. */
 export interface KeymapApp {
   readonly ctrl: Controller;
-  readonly dialogs: { readonly menuOpen: boolean; closeMenu(): void };
+  readonly dialogs: {
+    readonly menuOpen: boolean;
+    closeMenu(): void;
+    inDialog(target: EventTarget | null): boolean;
+    focusDialog(): void;
+  };
   readonly settingsView: { contains(target: EventTarget | null): boolean; focus(): void };
 }
 
@@ -150,6 +155,12 @@ function dispatchKey(app: KeymapApp, event: KeyboardEvent): void {
       event.preventDefault();
       if (store.state.confirm) store.resolveConfirm(false);
       else store.resolvePrompt(null);
+    } else if (!app.dialogs.inDialog(event.target)) {
+      // Dialogs are modal too: a key pressed before the dialog has taken the focus goes nowhere,
+      // least of all into the terminal behind it.
+      event.preventDefault();
+      event.stopPropagation();
+      app.dialogs.focusDialog();
     }
     return;
   }

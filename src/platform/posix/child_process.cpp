@@ -3,6 +3,8 @@
 #include "common/messages.hpp"
 #include "platform/env.hpp"
 #include "platform/path_search.hpp"
+#include "platform/portable/command_check.hpp"
+#include "platform/posix/child_handle.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/errors.hpp"
 #include "platform/thread_name.hpp"
@@ -89,64 +91,19 @@ std::string_view env_value(const std::vector<std::string>& entries, std::string_
     return {};
 }
 
-/// Texts that cannot be handed to the system as they are: a zero byte would cut them short, and
-/// a name with "=" would set a different variable.
-Result<void> check_encodable(const PtyCommand& command) {
-    const auto has_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
-    const auto refuse = [](std::string_view text) {
-        return make_error(messages::argument_not_encodable(text));
-    };
-    if (has_nul(command.program) || has_nul(command.cwd)) {
-        return refuse(has_nul(command.program) ? command.program : command.cwd);
-    }
-    for (const auto& arg : command.args) {
-        if (has_nul(arg)) {
-            return refuse(arg);
-        }
-    }
-    for (const auto& [name, value] : command.env) {
-        if (name.empty() || name.find('=') != std::string::npos || has_nul(name)) {
-            return make_error(messages::variable_name_invalid(name));
-        }
-        if (has_nul(value)) {
-            return refuse(value);
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 // ---- PtyChild ----
 
-PtyChild::PtyChild(PtyChild&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), terminal_(std::exchange(other.terminal_, 0)),
-      exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}
-
-PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
-    if (this != &other) {
-        release();
-        pid_ = std::exchange(other.pid_, -1);
-        terminal_ = std::exchange(other.terminal_, 0);
-        exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-    }
-    return *this;
-}
-
-PtyChild::~PtyChild() {
-    release();
-}
-
-void PtyChild::release() {
-    if (pid_ <= 0 || exit_code_) {
+PtyChild::Handle::~Handle() {
+    if (exit_code) {
         return;
     }
-    const int pid = std::exchange(pid_, -1);
     if (::waitpid(pid, nullptr, WNOHANG) != 0) {
         return; // ended already (now reaped), or not ours to wait for
     }
     try {
-        std::thread([pid] {
+        std::thread([pid = pid] {
             set_current_thread_name("pty-reap");
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -157,43 +114,43 @@ void PtyChild::release() {
 }
 
 std::optional<std::uint32_t> PtyChild::process_id() const {
-    if (pid_ <= 0) {
+    if (!handle_) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(pid_);
+    return static_cast<std::uint32_t>(handle_->pid);
 }
 
 Result<void> PtyChild::kill() {
-    if (pid_ <= 0 || exit_code_) {
+    if (!handle_ || handle_->exit_code) {
         return {};
     }
-    if (::kill(pid_, SIGKILL) != 0) {
+    if (::kill(handle_->pid, SIGKILL) != 0) {
         return last_error();
     }
     return {};
 }
 
 Result<int> PtyChild::wait() {
-    if (exit_code_) {
-        return *exit_code_;
-    }
-    if (pid_ <= 0) {
+    if (!handle_) {
         return make_error(system_message(ECHILD));
     }
+    if (handle_->exit_code) {
+        return *handle_->exit_code;
+    }
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
+    while (::waitpid(handle_->pid, &status, 0) < 0) {
         if (errno != EINTR) {
             return last_error();
         }
     }
-    exit_code_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-    return *exit_code_;
+    handle_->exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return *handle_->exit_code;
 }
 
 // ---- PtySlave ----
 
 Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
-    if (auto checked = check_encodable(command); !checked) {
+    if (auto checked = portable::check_encodable(command); !checked) {
         return make_error(std::move(checked).error());
     }
     const auto failure = [&](int error) {
@@ -237,7 +194,10 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         return make_error(std::move(moved).error());
     }
 
-    const int slave = fd_.get();
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    const int slave = handle_->fd.get();
     struct stat terminal {};
     if (::fstat(slave, &terminal) != 0) {
         return last_error();
@@ -285,7 +245,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         }
         return failure(child_error);
     }
-    return PtyChild(pid, terminal.st_rdev);
+    return PtyChild(std::make_shared<PtyChild::Handle>(pid, terminal.st_rdev));
 }
 
 } // namespace tarnwick::platform

@@ -1,11 +1,22 @@
 #pragma once
-// Within the POSIX implementation: descriptors that must survive placing a terminal on 0, 1 and 2.
+// Within the POSIX implementation: the terminal's spawning side, shared by the terminal and the
+// child's start, and descriptors that must survive placing the terminal on 0, 1 and 2.
 
+#include "platform/child_process.hpp"
 #include "platform/posix/errors.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/posix/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace tarnwick::platform {
+
+/// The descriptor of the terminal's spawning side.
+struct PtySlave::Handle {
+    UniqueFd fd;
+};
+
+} // namespace tarnwick::platform
 
 namespace tarnwick::platform::posix {
 

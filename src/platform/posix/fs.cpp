@@ -2,8 +2,9 @@
 
 #include "common/messages.hpp"
 #include "platform/posix/errors.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/posix/unique_fd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -17,6 +18,7 @@ namespace tarnwick::platform {
 namespace {
 
 using posix::last_error;
+using posix::system_message;
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -128,22 +130,39 @@ Result<void> create_directories(const std::filesystem::path& dir) {
     return {};
 }
 
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::size_t max_size) {
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     auto source = open_regular(from.c_str(), O_RDONLY);
     if (!source) {
         return make_error(std::move(source).error());
-    }
-    // Read whole, then write, so a failed read leaves `to` alone.
-    auto content = read_bounded(*source, max_size);
-    if (!content) {
-        return make_error(std::move(content).error());
     }
     auto target = open_regular(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, source->info.st_mode & 0777);
     if (!target) {
         return make_error(std::move(target).error());
     }
-    return write_fully(target->fd.get(), *content);
+    // Streamed, and only as far as the size at the open: a file of any size is copied in constant
+    // memory, and one that keeps growing cannot keep the copy going.
+    auto remaining = static_cast<std::uintmax_t>(source->info.st_size);
+    char buffer[65536];
+    Result<void> copied;
+    while (remaining > 0 && copied) {
+        const ssize_t n = ::read(source->fd.get(), buffer,
+                                 static_cast<std::size_t>(std::min<std::uintmax_t>(remaining, sizeof buffer)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            copied = last_error();
+        } else if (n == 0) {
+            break;
+        } else {
+            remaining -= static_cast<std::uintmax_t>(n);
+            copied = write_fully(target->fd.get(), std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+    }
+    if (!copied) {
+        (void)::unlink(to.c_str());
+    }
+    return copied;
 }
 
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -192,43 +211,41 @@ std::uint32_t process_id() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
+struct OutputFile::Handle {
+    explicit Handle(int descriptor) : fd(descriptor) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { ::close(fd); }
+    int fd;
+};
+
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     auto file = open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!file) {
         return make_error(std::move(file).error());
     }
-    return OutputFile(file->fd.release());
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    close();
+    return OutputFile(std::make_shared<Handle>(file->fd.release()));
 }
 
 Result<void> OutputFile::write_all(std::string_view data) {
-    return write_fully(fd_, data);
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    return write_fully(handle_->fd, data);
 }
 
 Result<void> OutputFile::sync() {
-    if (::fsync(fd_) != 0) {
+    if (!handle_) {
+        return make_error(system_message(EBADF));
+    }
+    if (::fsync(handle_->fd) != 0) {
         return last_error();
     }
     return {};
 }
 
 void OutputFile::close() {
-    if (fd_ >= 0) {
-        ::close(std::exchange(fd_, -1));
-    }
+    handle_.reset();
 }
 
 } // namespace tarnwick::platform

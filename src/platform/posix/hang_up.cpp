@@ -1,5 +1,7 @@
 #include "platform/child_process.hpp"
+#include "platform/posix/child_handle.hpp"
 #include "platform/posix/proc_stat.hpp"
+#include "platform/posix/unique_fd.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,9 +128,8 @@ void hang_up(std::span<PtyChild* const> children) {
     // other process can be in that session.
     std::vector<Terminal> terminals;
     for (const PtyChild* child : children) {
-        if (child->pid_ > 0 && !child->exit_code_) {
-            terminals.push_back(
-                {static_cast<std::uint32_t>(child->pid_), static_cast<dev_t>(child->terminal_)});
+        if (child->handle_ && !child->handle_->exit_code) {
+            terminals.push_back({static_cast<std::uint32_t>(child->handle_->pid), child->handle_->terminal});
         }
     }
     if (terminals.empty()) {
@@ -151,8 +152,8 @@ void hang_up(std::span<PtyChild* const> children) {
     }
     // The children themselves in any case, also where /proc cannot be read.
     for (const PtyChild* child : children) {
-        if (child->pid_ > 0 && !child->exit_code_) {
-            ::kill(child->pid_, SIGKILL);
+        if (child->handle_ && !child->handle_->exit_code) {
+            ::kill(child->handle_->pid, SIGKILL);
         }
     }
 }

@@ -15,11 +15,15 @@
 
 namespace tarnwick::platform {
 
-namespace detail {
+namespace {
 
-/// Tells the readers of a terminal that its controlling side is gone: a flag they test before
-/// every read, and an event descriptor that wakes a reader blocked in poll (closing a descriptor
-/// does not wake a thread blocked on it).
+using posix::keep_above_stdio;
+using posix::last_error;
+using posix::system_message;
+
+/// Tells the readers and the writer of a terminal that its controlling side is gone: a flag they
+/// test before every read and write, and an event descriptor that wakes one blocked in poll
+/// (closing a descriptor does not wake a thread blocked on it).
 struct PtyShutdown {
     std::atomic<bool> closed{false};
     UniqueFd event;
@@ -31,31 +35,28 @@ struct PtyShutdown {
     }
 };
 
-} // namespace detail
-
-namespace {
-
-using detail::PtyEndpoint;
-using posix::keep_above_stdio;
-using posix::last_error;
-using posix::system_message;
+/// One descriptor of a terminal's controlling side, and the shutdown signal shared by all of them.
+struct Endpoint {
+    UniqueFd fd;
+    std::shared_ptr<PtyShutdown> shutdown;
+};
 
 /// Another descriptor of the same controlling side, sharing its shutdown signal.
-Result<PtyEndpoint> duplicate(const PtyEndpoint& end) {
+Result<Endpoint> duplicate(const Endpoint& end) {
     UniqueFd copy(::fcntl(end.fd.get(), F_DUPFD_CLOEXEC, 0));
     if (!copy) {
         return last_error();
     }
-    return PtyEndpoint{std::move(copy), end.shutdown};
+    return Endpoint{std::move(copy), end.shutdown};
 }
 
-bool closed(const PtyEndpoint& end) {
+bool closed(const Endpoint& end) {
     return end.shutdown->closed.load(std::memory_order_acquire);
 }
 
 /// Waits until the descriptor is ready for `events` or the controlling side is dropped. Gives the
 /// events the descriptor reported, none when a signal cut the wait short.
-Result<short> wait_for(const PtyEndpoint& end, short events) {
+Result<short> wait_for(const Endpoint& end, short events) {
     pollfd fds[2] = {{end.fd.get(), events, 0}, {end.shutdown->event.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) {
@@ -66,18 +67,39 @@ Result<short> wait_for(const PtyEndpoint& end, short events) {
     return fds[0].revents;
 }
 
+/// What a reader, writer or controlling side that has been moved from answers.
+Error moved_from() {
+    return make_error(system_message(EBADF));
+}
+
 } // namespace
+
+struct PtyReader::Handle : Endpoint {};
+struct PtyWriter::Handle : Endpoint {};
+
+/// Dropping the controlling side signals every reader and writer cloned from it.
+struct PtyMaster::Handle : Endpoint {
+    Handle(UniqueFd master, std::shared_ptr<PtyShutdown> signal)
+        : Endpoint{std::move(master), std::move(signal)} {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { shutdown->signal(); }
+};
 
 // ---- PtyReader ----
 
 Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
+    if (!handle_) {
+        return moved_from();
+    }
+    const Endpoint& end = *handle_;
     // The descriptor is non-blocking: while output flows, each call costs one read; poll is
     // needed only when the terminal has nothing to give.
     while (true) {
-        if (closed(end_)) {
+        if (closed(end)) {
             return std::size_t{0};
         }
-        const ssize_t n = ::read(end_.fd.get(), buffer, size);
+        const ssize_t n = ::read(end.fd.get(), buffer, size);
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
@@ -87,7 +109,7 @@ Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
         if (errno != EAGAIN) {
             return last_error();
         }
-        if (auto ready = wait_for(end_, POLLIN); !ready) {
+        if (auto ready = wait_for(end, POLLIN); !ready) {
             return make_error(std::move(ready).error());
         }
     }
@@ -96,9 +118,13 @@ Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
 // ---- PtyWriter ----
 
 Result<std::size_t> PtyWriter::write_some(std::string_view bytes) {
+    if (!handle_) {
+        return moved_from();
+    }
+    const Endpoint& end = *handle_;
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(end_.fd.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(end.fd.get(), bytes.data() + written, bytes.size() - written);
         if (n >= 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -115,9 +141,13 @@ Result<std::size_t> PtyWriter::write_some(std::string_view bytes) {
 }
 
 Result<void> PtyWriter::write_all(std::string_view bytes) {
+    if (!handle_) {
+        return moved_from();
+    }
+    const Endpoint& end = *handle_;
     bool hung_up = false;
     while (true) {
-        if (closed(end_)) {
+        if (closed(end)) {
             return make_error(messages::terminal_closed);
         }
         auto written = write_some(bytes);
@@ -135,7 +165,7 @@ Result<void> PtyWriter::write_all(std::string_view bytes) {
         }
         // The descriptor is shared with the non-blocking reader: wait here for room, or for the
         // controlling side to go.
-        const auto ready = wait_for(end_, POLLOUT);
+        const auto ready = wait_for(end, POLLOUT);
         if (!ready) {
             return make_error(ready.error());
         }
@@ -149,52 +179,40 @@ Result<void> PtyWriter::flush() {
 
 // ---- PtyMaster ----
 
-PtyMaster& PtyMaster::operator=(PtyMaster&& other) noexcept {
-    if (this != &other) {
-        shut_down();
-        end_ = std::move(other.end_);
-        writer_taken_ = other.writer_taken_;
-    }
-    return *this;
-}
-
-PtyMaster::~PtyMaster() {
-    shut_down();
-}
-
-void PtyMaster::shut_down() {
-    if (end_.shutdown) {
-        end_.shutdown->signal();
-        end_.shutdown.reset();
-    }
-    end_.fd.reset();
-}
-
 Result<PtyReader> PtyMaster::clone_reader() const {
-    auto end = duplicate(end_);
+    if (!handle_) {
+        return moved_from();
+    }
+    auto end = duplicate(*handle_);
     if (!end) {
         return make_error(std::move(end).error());
     }
-    return PtyReader(std::move(end).value());
+    return PtyReader(std::make_shared<PtyReader::Handle>(PtyReader::Handle{std::move(end).value()}));
 }
 
 Result<PtyWriter> PtyMaster::take_writer() {
+    if (!handle_) {
+        return moved_from();
+    }
     if (writer_taken_) {
         return make_error(messages::writer_taken_twice);
     }
-    auto end = duplicate(end_);
+    auto end = duplicate(*handle_);
     if (!end) {
         return make_error(std::move(end).error());
     }
     writer_taken_ = true;
-    return PtyWriter(std::move(end).value());
+    return PtyWriter(std::make_shared<PtyWriter::Handle>(PtyWriter::Handle{std::move(end).value()}));
 }
 
 Result<void> PtyMaster::resize(PtySize size) {
+    if (!handle_) {
+        return moved_from();
+    }
     winsize ws{};
     ws.ws_col = size.cols;
     ws.ws_row = size.rows;
-    if (::ioctl(end_.fd.get(), TIOCSWINSZ, &ws) != 0) {
+    if (::ioctl(handle_->fd.get(), TIOCSWINSZ, &ws) != 0) {
         return make_error(messages::console_not_resized(size.cols, size.rows, system_message(errno)));
     }
     return {};
@@ -234,13 +252,13 @@ Result<PtyPair> open_pty(PtySize size) {
     if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
         return last_error();
     }
-    auto shutdown = std::make_shared<detail::PtyShutdown>();
+    auto shutdown = std::make_shared<PtyShutdown>();
     shutdown->event.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!shutdown->event) {
         return last_error();
     }
-    return PtyPair{PtyMaster(PtyEndpoint{std::move(master), std::move(shutdown)}),
-                   PtySlave(std::move(slave))};
+    return PtyPair{PtyMaster(std::make_shared<PtyMaster::Handle>(std::move(master), std::move(shutdown))),
+                   PtySlave(std::make_shared<PtySlave::Handle>(PtySlave::Handle{std::move(slave)}))};
 }
 
 } // namespace tarnwick::platform

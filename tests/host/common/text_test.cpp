@@ -40,4 +40,28 @@ TEST(Utf8, EachMaximalInvalidSubsequenceBecomesOneReplacementCharacter) {
     }
 }
 
+TEST(Utf16, ConvertsBothWaysAndReplacesWhatHasNoCounterpart) {
+    const std::pair<std::u16string, std::string> round_trips[] = {
+        {u"C:\\work\\日志", "C:\\work\\日志"},
+        {u"\U0001F600", "\xf0\x9f\x98\x80"}, // a surrogate pair is one code point
+        {u"", ""},
+    };
+    for (const auto& [units, text] : round_trips) {
+        EXPECT_EQ(utf16_to_utf8_lossy(units), text) << text;
+        EXPECT_EQ(utf8_to_utf16_lossy(text), units) << text;
+    }
+    const std::u16string unpaired_high{u'a', char16_t{0xD83D}, u'b'};
+    const std::u16string unpaired_low{char16_t{0xDE00}};
+    EXPECT_EQ(utf16_to_utf8_lossy(unpaired_high), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(utf16_to_utf8_lossy(unpaired_low), "\xef\xbf\xbd");
+    EXPECT_EQ(utf8_to_utf16_lossy("a\xff" "b"), u"a\uFFFDb");
+}
+
+TEST(PathText, NonAsciiNamesSurviveTheWayIntoAPathAndBack) {
+    const std::string name = "配置 ü €.json";
+    const std::filesystem::path path = path_from_text("dir") / path_from_text(name);
+    EXPECT_EQ(path_text(path.filename()), name);
+    EXPECT_EQ(path_text(path.parent_path()), "dir");
+}
+
 } // namespace

@@ -3,6 +3,10 @@
 #include "config/normalize.hpp"
 #include "config/write.hpp"
 #include "support/config_samples.hpp"
+#include "support/system_text.hpp"
+#ifndef _WIN32
+#include "support/in_child.hpp"
+#endif
 
 #include <chrono>
 #include <ctime>
@@ -16,6 +20,8 @@ namespace {
 
 using namespace config_test;
 using nlohmann::json;
+using tarnwick::testing::system_text;
+namespace windows_error = tarnwick::testing::windows_error;
 
 constexpr const char* filled_in = "配置缺少字段，已按默认值补齐";
 
@@ -31,8 +37,7 @@ struct ConfigDir {
 
 std::string utc_stamp_now() {
     const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
+    const std::tm utc = *std::gmtime(&now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
     return stamp;
@@ -89,12 +94,11 @@ TEST(LoadConfig, AnUnusableFileIsCopiedAsideAndTheDefaultsTakeItsPlace) {
         ASSERT_TRUE(result.recover_reason.has_value());
         EXPECT_TRUE(result.recover_reason->starts_with(c.reason)) << *result.recover_reason;
         ASSERT_TRUE(result.backup_path.has_value());
+        const std::string prefix = config.dir / "tarnwick.corrupt-";
+        ASSERT_TRUE(result.backup_path->starts_with(prefix)) << *result.backup_path;
+        const std::string name_end = result.backup_path->substr(prefix.size());
         std::smatch stamp;
-        ASSERT_TRUE(std::regex_match(
-            *result.backup_path, stamp,
-            std::regex(std::regex_replace(config.dir.path().string(), std::regex("[.]"), "[.]") +
-                       "/tarnwick[.]corrupt-([0-9]{8}T[0-9]{6})[.]json")))
-            << *result.backup_path;
+        ASSERT_TRUE(std::regex_match(name_end, stamp, std::regex("([0-9]{8}T[0-9]{6})[.]json"))) << name_end;
         EXPECT_TRUE(stamp[1] == before || stamp[1] == after) << stamp[1];
         EXPECT_EQ(read_bytes(*result.backup_path), c.bytes);
         EXPECT_EQ(read_bytes(config.file), c.bytes); // the load never writes the file itself
@@ -169,30 +173,36 @@ TEST(LoadConfig, AFileThatCannotBeReadIsReported) {
     fs::create_directory(config.file);
     const LoadResult result = config.load();
     EXPECT_TRUE(result.recovered);
-    EXPECT_EQ(result.recover_reason, "读取配置文件失败: Is a directory");
+    EXPECT_EQ(result.recover_reason,
+              "读取配置文件失败: " + system_text("Is a directory", windows_error::access_denied));
     EXPECT_EQ(result.backup_path, std::nullopt); // nor can it be copied
     EXPECT_EQ(result.config, default_config());
 }
 
+// FIFOs, devices and bounded children are POSIX's.
+#ifndef _WIN32
 // A FIFO blocks a plain open until a writer comes, /dev/zero never ends and a huge file fills the
-// memory: each is unreadable at once, and is not copied either. The load runs in a child that is
-// stopped after 10 s and at 1 GiB.
+// memory: each is unreadable at once. The FIFO and the device are not copied either; the oversized
+// file, a real file of the user's, is kept whole in the corrupt copy before a save replaces it. The
+// load runs in a child that is stopped after 10 s and at 1 GiB.
 TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
+    constexpr std::uintmax_t oversized = 17u << 20;
     const struct {
         const char* what;
         void (*make)(const fs::path& file);
         const char* reason;
+        bool copied;
     } cases[] = {
         {"a FIFO", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); },
-         "读取配置文件失败: not a regular file"},
+         "读取配置文件失败: not a regular file", false},
         {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
-         "读取配置文件失败: not a regular file"},
-        {"a sparse file of 200 MB",
+         "读取配置文件失败: not a regular file", false},
+        {"a sparse file of 17 MiB",
          [](const fs::path& file) {
              write_bytes(file, "{}");
-             fs::resize_file(file, 200'000'000);
+             fs::resize_file(file, oversized);
          },
-         "读取配置文件失败: file too large: more than 16777216 bytes"},
+         "读取配置文件失败: file too large: more than 16777216 bytes", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,13 +216,26 @@ TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
         const json result = json::parse(reply);
         EXPECT_EQ(result["recovered"], true);
         EXPECT_EQ(result["recoverReason"], std::string(c.reason));
-        EXPECT_EQ(result["backupPath"], nullptr);
         EXPECT_EQ(result["config"], json::parse(write_config_compact(default_config())));
-        EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+        if (c.copied) {
+            const fs::path copy = result["backupPath"].get<std::string>();
+            EXPECT_EQ(fs::file_size(copy), oversized);
+            EXPECT_EQ(file_names(config.dir.path()).size(), 2u);
+        } else {
+            EXPECT_EQ(result["backupPath"], nullptr);
+            EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+        }
     }
 }
+#endif
 
 TEST(LoadConfig, ACopyThatCannotBeWrittenLeavesTheBackupPathNull) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "a folder is made unwritable on Windows by its access-control list, which Wine does not enforce";
+#else
+    using tarnwick::testing::drop_root;
+    using tarnwick::testing::in_child;
     const ConfigDir config;
     config.write("{");
     // Readable and searchable by everyone (the child may run as nobody), writable by no one.
@@ -226,6 +249,7 @@ TEST(LoadConfig, ACopyThatCannotBeWrittenLeavesTheBackupPathNull) {
     EXPECT_EQ(reply["backupPath"], nullptr);
     EXPECT_TRUE(reply["recoverReason"].get<std::string>().starts_with("配置文件 JSON 解析失败: "));
     EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+#endif
 }
 
 TEST(LoadConfig, CopiesWithinOneSecondShareOneName) {

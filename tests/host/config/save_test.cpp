@@ -2,32 +2,38 @@
 #include "config/normalize.hpp"
 #include "config/save.hpp"
 #include "config/write.hpp"
+#include "platform/fs.hpp"
 #include "support/config_samples.hpp"
+#include "support/file_identity.hpp"
+#include "support/processes.hpp"
+#include "support/system_text.hpp"
 
 #include <algorithm>
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include "support/in_child.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 namespace {
 
 using namespace config_test;
-
-ino_t inode_of(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_ino;
-}
+using tarnwick::testing::file_identity;
+using tarnwick::testing::system_text;
+using tarnwick::testing::test_tool;
+using tarnwick::testing::TestProcess;
+namespace windows_error = tarnwick::testing::windows_error;
 
 std::string temporary_name() {
-    return "tarnwick.json.tmp-" + std::to_string(::getpid());
+    return "tarnwick.json.tmp-" + std::to_string(tarnwick::platform::process_id());
 }
 
 TEST(SaveConfig, FirstSaveCreatesTheFoldersAndWritesTheNormalisedText) {
@@ -53,12 +59,12 @@ TEST(SaveConfig, KeepsThePreviousBytesInTheBackupOnlyWhenTheyDiffer) {
     const TempDir dir;
     const ConfigFilePath shared(dir / "tarnwick.json");
     ASSERT_TRUE(save_config(shared, sample_config()).ok());
-    const ino_t first_inode = inode_of(dir / "tarnwick.json");
+    const auto first_inode = file_identity(dir / "tarnwick.json");
 
     // Unchanged: no backup, but the file is still written anew and replaced.
     ASSERT_TRUE(save_config(shared, sample_config()).ok());
     EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
-    EXPECT_NE(inode_of(dir / "tarnwick.json"), first_inode);
+    EXPECT_NE(file_identity(dir / "tarnwick.json"), first_inode);
 
     const std::string first_text = read_bytes(dir / "tarnwick.json");
     ConfigFile changed = sample_config();
@@ -91,14 +97,16 @@ TEST(SaveConfig, FailuresNameTheStepAndLeaveTheOldFile) {
         write_bytes(dir / "occupied", "a file, not a folder");
         const auto saved = save_config(ConfigFilePath(dir / "occupied/tarnwick.json"), default_config());
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error(), "创建配置目录失败: Not a directory");
+        EXPECT_EQ(saved.error(),
+                  "创建配置目录失败: " + system_text("Not a directory", windows_error::already_exists));
     }
     {
         const TempDir dir;
         fs::create_directory(dir / temporary_name());
         const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), default_config());
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error(), "创建临时配置文件失败: Is a directory");
+        EXPECT_EQ(saved.error(),
+                  "创建临时配置文件失败: " + system_text("Is a directory", windows_error::access_denied));
         EXPECT_FALSE(fs::exists(dir / "tarnwick.json"));
     }
     {
@@ -115,6 +123,9 @@ TEST(SaveConfig, FailuresNameTheStepAndLeaveTheOldFile) {
 }
 
 TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a process's files to make the write fail";
+#else
     const TempDir dir;
     write_bytes(dir / "tarnwick.json", write_config_pretty(default_config()));
     // In a child limited to files of 100 bytes, the write of the temporary file fails.
@@ -133,8 +144,11 @@ TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
     EXPECT_FALSE(fs::exists(dir / ("tarnwick.json.tmp-" + child_pid)));
     // Nor could the backup be written: its temporary file is gone too, and no torn backup is left.
     EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
+#endif
 }
 
+// FIFOs, devices, forked children and mounts are POSIX's.
+#ifndef _WIN32
 // A plain open of a FIFO waits for its other end and /dev/zero never ends: in the configuration's
 // place or the backup's, neither may hold up a save, which replaces them with regular files. The
 // saves run in a child that is stopped after 10 s and at 1 GiB.
@@ -190,15 +204,27 @@ TEST(SaveConfig, AFifoOrADeviceInTheFolderDoesNotHoldUpTheSave) {
     }
 }
 
+#endif
+
 // The temporary files of a save killed half-way are removed by the next save; those of a running
 // process are not, since another instance may be saving right then.
 TEST(SaveConfig, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+#ifdef _WIN32
+    // Kept open until the test's end, the ended process's handle keeps its id from being reused.
+    TestProcess ended_child(test_tool("tarnwick-test-child"), {"exit", "0"});
+    ASSERT_EQ(ended_child.wait(), 0);
+    const std::uint32_t ended = ended_child.pid();
+    const TestProcess running_child(test_tool("tarnwick-test-child"), {"wait"});
+    ASSERT_TRUE(running_child.started());
+    const std::string running = std::to_string(running_child.pid());
+#else
     const pid_t ended = ::fork();
     if (ended == 0) {
         ::_exit(0);
     }
     ::waitpid(ended, nullptr, 0);
     const std::string running = std::to_string(::getppid());
+#endif
     const TempDir dir;
     const std::vector<std::string> kept = {
         "tarnwick.json.tmp-" + running, "tarnwick.json.bak.tmp-" + running,        "tarnwick.json.tmp-",
@@ -217,6 +243,7 @@ TEST(SaveConfig, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
     EXPECT_EQ(file_names(dir.path()), expected);
 }
 
+#ifndef _WIN32
 // A full disk must not tear the backup either: the save fails with the step's text and leaves both
 // files as they were, and once there is room again the next save goes through. On a small tmpfs,
 // mounted in a mount namespace of the child's own, which needs root.
@@ -268,5 +295,6 @@ TEST(SaveConfig, AFullDiskLeavesTheFileAndItsBackupWhole) {
                        "filler tarnwick.json tarnwick.json.bak\n"
                        "saved; file whole; backup whole");
 }
+#endif
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "discovery/shell_discovery.hpp"
 #include "support/scoped_env.hpp"
+#include "support/session_program.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -7,20 +8,28 @@
 namespace {
 
 using namespace tarnwick::discovery;
+using tarnwick::testing::path_list;
+using tarnwick::testing::program_file_name;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
 using tarnwick::testing::write_program;
 
 TEST(DefaultShell, PrefersPowerShellThenTheSystemShell) {
     TempDir t;
-    write_program(t / "both/pwsh");
-    write_program(t / "both/powershell");
-    write_program(t / "legacy/powershell");
-    const ScopedEnv shell("SHELL", "/bin/bash");
+    for (const char* program : {"both/pwsh", "both/powershell", "legacy/powershell"}) {
+        write_program(t / program_file_name(program));
+    }
+#ifdef _WIN32
+    const std::string system_shell = "C:\\Tools\\cmd.exe";
+    const ScopedEnv shell("COMSPEC", system_shell);
+#else
+    const std::string system_shell = "/bin/bash";
+    const ScopedEnv shell("SHELL", system_shell);
+#endif
     const std::pair<std::string, std::string> cases[] = {
-        {t / "legacy" + ":" + t / "both", t / "both/pwsh"},
-        {t / "legacy", t / "legacy/powershell"},
-        {t / "none", "/bin/bash"},
+        {path_list({t / "legacy", t / "both"}), t / program_file_name("both/pwsh")},
+        {t / "legacy", t / program_file_name("legacy/powershell")},
+        {t / "none", system_shell},
     };
     for (const auto& [path, expected] : cases) {
         const ScopedEnv variable("PATH", path);

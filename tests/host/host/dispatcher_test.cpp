@@ -4,6 +4,8 @@
 #include "host/dispatcher.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
+#include "support/processes.hpp"
+#include "support/session_program.hpp"
 #include "support/temp_dir.hpp"
 #include "webview/generated_context.hpp"
 
@@ -15,10 +17,29 @@ namespace {
 
 using nlohmann::json;
 using tarnwick::testing::eventually;
+using tarnwick::testing::home_variable;
 using tarnwick::testing::HostFixture;
+using tarnwick::testing::path_list;
+using tarnwick::testing::process_gone;
+using tarnwick::testing::program_file_name;
+using tarnwick::testing::read_bytes;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
+using tarnwick::testing::test_tool;
 using tarnwick::testing::write_program;
+
+/// A shell that reads commands from its terminal: sh on POSIX systems; on Windows the console test
+/// program, which reads its steps a line at a time.
+std::string interactive_shell() {
+#ifdef _WIN32
+    return tarnwick::path_text(test_tool("tarnwick-test-console"));
+#else
+    return "/bin/sh";
+#endif
+}
+
+/// What the Enter key sends.
+constexpr const char* enter = "\r";
 
 const std::vector<std::string> command_names = {
     "open_url",    "pane_process_info", "system_info", "config_path", "config_reset",
@@ -114,7 +135,7 @@ TEST(Dispatcher, MissingAndMisshapenArgumentsGiveTheWebViewTextsAndChangeNothing
         EXPECT_EQ(host.err(c.command, c.args), c.error) << c.command << " " << c.args.dump();
     }
     EXPECT_EQ(host.ok("pty_count"), 0);
-    EXPECT_FALSE(std::filesystem::exists(host.config_dir().path() / "com.tarnwick.terminal"));
+    EXPECT_FALSE(std::filesystem::exists(host.config_folder()));
 }
 
 TEST(Dispatcher, SpawnOptionsThatBreakTheReadingRulesAreRefusedWithTheReadersMessage) {
@@ -156,25 +177,45 @@ TEST(Dispatcher, SpawnOptionsThatBreakTheReadingRulesAreRefusedWithTheReadersMes
 
 TEST(Dispatcher, SpawnOptionsInObjectAndArrayFormTakeTheDefaults) {
     HostFixture host;
+    const std::string shell = interactive_shell();
     struct Case {
         std::string id;
         json options;
         std::string size; // what `stty size` prints: rows, then columns
     };
+#ifdef _WIN32
+    // A console's width is a signed 16-bit number: a wider one is held at the largest.
+    const std::string widest = "3 32767";
+#else
+    const std::string widest = "3 65535";
+#endif
     const Case cases[] = {
-        {"obj", {{"id", "obj"}, {"shell", "/bin/sh"}, {"unknown", json::array({1})}}, "24 80"},
-        {"arr", json::array({"arr", "/bin/sh"}), "24 80"},
+        {"obj", {{"id", "obj"}, {"shell", shell}, {"unknown", json::array({1})}}, "24 80"},
+        {"arr", json::array({"arr", shell}), "24 80"},
         {"bare", json::array({"bare"}), "24 80"}, // the default shell
-        {"zero", {{"id", "zero"}, {"shell", "/bin/sh"}, {"cols", 0}, {"rows", 0}}, "1 1"},
-        {"wide", json::array({"wide", "/bin/sh", json::array(), nullptr, nullptr, 65535, 3, json::object()}),
-         "3 65535"},
+        {"zero", {{"id", "zero"}, {"shell", shell}, {"cols", 0}, {"rows", 0}}, "1 1"},
+        {"wide", json::array({"wide", shell, json::array(), nullptr, nullptr, 65535, 3, json::object()}),
+         widest},
     };
+    [[maybe_unused]] const TempDir dir;
     for (const auto& c : cases) {
         const auto reply = host.ok("pty_spawn", {{"options", c.options}});
         EXPECT_EQ(reply["id"], c.id);
         EXPECT_TRUE(reply["pid"].is_number_unsigned()) << reply.dump();
+#ifdef _WIN32
+        if (c.id == "bare") {
+            continue; // the system's own PowerShell, which takes no steps of ours
+        }
+        // The console program adds the size to a file: a console one cell wide would draw the
+        // text one character a line.
+        const std::string file = dir / c.id;
+        EXPECT_EQ(host.ok("pty_write", {{"id", c.id}, {"data", "size " + file + enter}}), nullptr);
+        EXPECT_TRUE(eventually([&] { return read_bytes(file) == c.size + "\n"; }))
+            << c.id << ": " << read_bytes(file);
+#else
         EXPECT_EQ(host.ok("pty_write", {{"id", c.id}, {"data", "echo size=$(stty size).\n"}}), nullptr);
         EXPECT_TRUE(host.wait_for_output(c.id, "size=" + c.size + ".")) << c.id << ": " << host.output(c.id);
+#endif
     }
     EXPECT_EQ(host.ok("pty_count"), std::size(cases));
 }
@@ -188,15 +229,21 @@ TEST(Dispatcher, SessionCommandsKeepTheProcessIdsAndCountEndedSessionsUntilKille
         const auto found = state->process_ids.pids.find(id);
         return found == state->process_ids.pids.end() ? std::nullopt : std::optional(found->second);
     };
-    const json options = {{"id", "p1"}, {"shell", "/bin/sh"}};
+    const json options = {{"id", "p1"}, {"shell", interactive_shell()}};
     const auto first = host.ok("pty_spawn", {{"options", options}});
     const auto second = host.ok("pty_spawn", {{"options", options}});
     EXPECT_NE(first["pid"], second["pid"]);
     EXPECT_EQ(pid_of("p1"), second["pid"].get<std::uint32_t>()); // the second start's child
     EXPECT_EQ(host.ok("pty_count"), 1);
 
+#ifdef _WIN32
+    // The pseudo-console outlives its program: the session ends when it is killed.
+    EXPECT_EQ(host.ok("pty_write", {{"id", "p1"}, {"data", std::string("exit 0") + enter}}), nullptr);
+    EXPECT_TRUE(eventually([&] { return process_gone(second["pid"].get<std::uint32_t>()); }));
+#else
     EXPECT_EQ(host.ok("pty_write", {{"id", "p1"}, {"data", "exit\n"}}), nullptr);
     EXPECT_TRUE(host.wait_for_exit("p1"));
+#endif
     EXPECT_EQ(host.ok("pty_count"), 1); // ended by itself, still in the table
     EXPECT_EQ(host.err("pty_write", {{"id", "nope"}, {"data", "x"}}), "面板 nope 不存在");
     EXPECT_EQ(host.err("pty_resize", {{"id", "nope"}, {"cols", 80}, {"rows", 24}}), "面板 nope 不存在");
@@ -208,6 +255,8 @@ TEST(Dispatcher, SessionCommandsKeepTheProcessIdsAndCountEndedSessionsUntilKille
     EXPECT_EQ(pid_of("p1"), std::nullopt);
 }
 
+// The console host of Windows reads its input as it comes, so there no write waits for room.
+#ifndef _WIN32
 TEST(Dispatcher, APasteIntoAProgramThatDoesNotReadIsAnsweredLaterAndHoldsUpNothing) {
     HostFixture host;
     host.ok("pty_spawn",
@@ -238,6 +287,20 @@ TEST(Dispatcher, APasteIntoAProgramThatDoesNotReadIsAnsweredLaterAndHoldsUpNothi
     EXPECT_TRUE(late[0]["err"].get<std::string>().starts_with("写入 PTY 失败: ")) << late[0].dump();
 }
 
+#endif
+
+const std::string refused_urls[] = {"https:/", "file:///etc/passwd",  "",
+                                    "ftp://x", "javascript:alert(1)", "xhttp://"};
+
+TEST(Dispatcher, OpenUrlRefusesEverythingButWebAddresses) {
+    HostFixture host;
+    for (const std::string& url : refused_urls) {
+        EXPECT_EQ(host.err("open_url", {{"url", url}}), "仅支持 http/https 链接: " + url) << url;
+    }
+}
+
+// The opener is found by its name in PATH only on POSIX systems; Windows starts its own rundll32.
+#ifndef _WIN32
 TEST(Dispatcher, OpenUrlChecksTheSchemeAndHandsTheAddressOnUnchanged) {
     TempDir tools;
     std::filesystem::create_directory(tools.path() / "bin");
@@ -251,10 +314,10 @@ TEST(Dispatcher, OpenUrlChecksTheSchemeAndHandsTheAddressOnUnchanged) {
     for (const auto& url : accepted) {
         EXPECT_EQ(host.ok("open_url", {{"url", url}}), nullptr) << url;
     }
-    for (const std::string url :
-         {"https:/", "file:///etc/passwd", "", "ftp://x", "javascript:alert(1)", "xhttp://"}) {
+    for (const std::string& url : refused_urls) {
         EXPECT_EQ(host.err("open_url", {{"url", url}}), "仅支持 http/https 链接: " + url) << url;
     }
+    // Only the accepted addresses reach the opener.
     std::string recorded;
     EXPECT_TRUE(eventually([&] {
         std::ifstream file(opened);
@@ -272,39 +335,45 @@ TEST(Dispatcher, OpenUrlReportsTheSystemsTextWhenTheOpenerCannotStart) {
     HostFixture host;
     EXPECT_EQ(host.err("open_url", {{"url", "https://x"}}), "No such file or directory");
 }
+#endif
 
 TEST(Dispatcher, PathExistsIsTrueOnlyForDirectories) {
     TempDir dir;
     std::ofstream(dir / "file") << "x";
-    std::filesystem::create_directory_symlink(dir.path(), dir / "link");
     HostFixture host;
     struct Case {
         std::string path;
         bool exists;
     };
     const Case cases[] = {
-        {dir.path().string(), true}, {"  " + dir.path().string() + "\t\n", true},
-        {dir / "link", true},        {dir / "file", false},
-        {dir / "missing", false},    {"", false},
-        {" \u3000 ", false},
+        {dir.text(), true},    {"  " + dir.text() + "\t\n", true},
+        {dir / "file", false}, {dir / "missing", false},
+        {"", false},           {" \u3000 ", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host.ok("path_exists", {{"path", c.path}}), c.exists) << c.path;
     }
+    std::error_code link_error;
+    std::filesystem::create_directory_symlink(dir.path(), dir / "link", link_error);
+    if (link_error) {
+        GTEST_SKIP() << "a link to a folder cannot be made here: " << link_error.message();
+    }
+    EXPECT_EQ(host.ok("path_exists", {{"path", dir / "link"}}), true) << "a link is followed";
 }
 
 TEST(Dispatcher, ConfigurationCommandsReadAndWriteTheFileInTheConfigurationFolder) {
     HostFixture host;
-    const auto folder = host.config_dir().path() / "com.tarnwick.terminal";
+    const auto folder = host.config_folder();
     const auto file = folder / "tarnwick.json";
+    const std::string file_text = tarnwick::path_text(file);
 
-    EXPECT_EQ(host.ok("config_path"), file.string()); // answered before the file exists
+    EXPECT_EQ(host.ok("config_path"), file_text); // answered before the file exists
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_FALSE(std::filesystem::exists(file));
 
     const auto loaded = host.ok("config_load");
     EXPECT_EQ(loaded["recovered"], false);
-    EXPECT_EQ(loaded["path"], file.string());
+    EXPECT_EQ(loaded["path"], file_text);
     EXPECT_EQ(loaded["config"]["window"], json({{"width", 1180}, {"height", 780}, {"maximized", false}}));
 
     json config = loaded["config"];
@@ -315,29 +384,44 @@ TEST(Dispatcher, ConfigurationCommandsReadAndWriteTheFileInTheConfigurationFolde
 
     config = loaded["config"];
     config["window"]["width"] = 1300;
-    EXPECT_EQ(host.ok("config_save", {{"config", config}}), file.string());
+    EXPECT_EQ(host.ok("config_save", {{"config", config}}), file_text);
     EXPECT_EQ(host.ok("config_load")["config"]["window"]["width"], 1300);
 
     const auto reset = host.ok("config_reset");
     EXPECT_EQ(reset["recovered"], false);
     EXPECT_EQ(reset["backupPath"], nullptr);
     EXPECT_EQ(reset["recoverReason"], nullptr);
-    EXPECT_EQ(reset["path"], file.string());
+    EXPECT_EQ(reset["path"], file_text);
     EXPECT_EQ(reset["config"], loaded["config"]);
     EXPECT_EQ(host.ok("config_load")["config"], loaded["config"]); // the file holds the defaults again
 }
 
 TEST(Dispatcher, SystemInfoNamesThePlatformTheShellTheHomeTheFileAndTheVersion) {
-    ScopedEnv shell_var("SHELL", "/bin/sh");
-    ScopedEnv path("PATH", "/usr/bin:/bin"); // no pwsh here
+#ifdef _WIN32
+    TempDir home;
+    ScopedEnv home_var(home_variable, home.text());
+    const std::string os = "windows";
+    const std::string system_shell = "C:\\Tools\\cmd.exe";
+    ScopedEnv shell_var("COMSPEC", system_shell);
+#else
+    const std::string os = "linux";
+    const std::string system_shell = "/bin/sh";
+    ScopedEnv shell_var("SHELL", system_shell);
+#endif
+    TempDir empty;
+    ScopedEnv path("PATH", empty.text()); // no PowerShell here
     HostFixture host;
-    EXPECT_EQ(
-        host.ok("system_info"),
-        json({{"os", "linux"},
-              {"defaultShell", "/bin/sh"},
-              {"homeDir", host.home_dir().path().string()},
-              {"configPath", (host.config_dir().path() / "com.tarnwick.terminal/tarnwick.json").string()},
-              {"appVersion", "0.1.0"}}));
+#ifdef _WIN32
+    const std::string home_dir = home.text();
+#else
+    const std::string home_dir = host.home_dir().text();
+#endif
+    EXPECT_EQ(host.ok("system_info"),
+              json({{"os", os},
+                    {"defaultShell", system_shell},
+                    {"homeDir", home_dir},
+                    {"configPath", tarnwick::path_text(host.config_folder() / "tarnwick.json")},
+                    {"appVersion", "0.1.0"}}));
 }
 
 TEST(Dispatcher, ListShellsFollowsTheCandidateTableAndFallsBackToTheDefaultShell) {
@@ -346,27 +430,37 @@ TEST(Dispatcher, ListShellsFollowsTheCandidateTableAndFallsBackToTheDefaultShell
         std::filesystem::create_directory(dirs / dir);
     }
     for (const char* program : {"a/nu", "a/bash", "a/git-bash", "b/bash"}) {
-        write_program(dirs / program, "#!/bin/sh\n");
+        write_program(dirs / program_file_name(program), "#!/bin/sh\n");
     }
+    const auto found = [&](const char* program) { return dirs / program_file_name(program); };
+#ifdef _WIN32
+    const char* shell_variable = "COMSPEC";
+    const std::string other_shell = "C:\\Tools\\zsh-5.exe";
+    const json fallback = json::array({{{"name", "cmd.exe"}, {"path", "cmd.exe"}}});
+#else
+    const char* shell_variable = "SHELL";
+    const std::string other_shell = "/opt/tools/zsh-5";
+    const json fallback = json::array({{{"name", "sh"}, {"path", "/bin/sh"}}});
+#endif
     struct Case {
         std::string path;
         std::optional<std::string> shell;
         json shells;
     };
+    const std::string other_name = tarnwick::path_text(tarnwick::path_from_text(other_shell).filename());
     const Case cases[] = {
-        {dirs / "a", "/bin/sh",
-         json::array({{{"name", "Git Bash"}, {"path", dirs / "a/git-bash"}},
-                      {{"name", "Nushell"}, {"path", dirs / "a/nu"}}})},
-        {dirs / "b", "/bin/sh", json::array({{{"name", "bash"}, {"path", dirs / "b/bash"}}})},
-        {(dirs / "b") + ":" + (dirs / "b"), "/bin/sh",
-         json::array({{{"name", "bash"}, {"path", dirs / "b/bash"}}})},
-        {dirs / "empty", "/opt/tools/zsh-5",
-         json::array({{{"name", "zsh-5"}, {"path", "/opt/tools/zsh-5"}}})},
-        {dirs / "empty", std::nullopt, json::array({{{"name", "sh"}, {"path", "/bin/sh"}}})},
+        {dirs / "a", other_shell,
+         json::array({{{"name", "Git Bash"}, {"path", found("a/git-bash")}},
+                      {{"name", "Nushell"}, {"path", found("a/nu")}}})},
+        {dirs / "b", other_shell, json::array({{{"name", "bash"}, {"path", found("b/bash")}}})},
+        {path_list({dirs / "b", dirs / "b"}), other_shell,
+         json::array({{{"name", "bash"}, {"path", found("b/bash")}}})},
+        {dirs / "empty", other_shell, json::array({{{"name", other_name}, {"path", other_shell}}})},
+        {dirs / "empty", std::nullopt, fallback},
     };
     for (const auto& c : cases) {
         ScopedEnv path("PATH", c.path);
-        ScopedEnv shell("SHELL", c.shell);
+        ScopedEnv shell(shell_variable, c.shell);
         HostFixture host;
         EXPECT_EQ(host.ok("list_shells"), c.shells) << c.path;
     }
@@ -375,10 +469,16 @@ TEST(Dispatcher, ListShellsFollowsTheCandidateTableAndFallsBackToTheDefaultShell
 TEST(Dispatcher, RepliesAndEventsStayJsonWithQuotesBackslashesSeparatorsAndInvalidUtf8) {
     HostFixture host; // every line it writes is parsed as JSON by the fixture
     const std::string id = "q\"b\\ \u2028 \u2029 end";
-    const auto reply = host.ok("pty_spawn", {{"options", {{"id", id}, {"shell", "/bin/sh"}}}});
+    const auto reply = host.ok("pty_spawn", {{"options", {{"id", id}, {"shell", interactive_shell()}}}});
     EXPECT_EQ(reply["id"], id);
+#ifdef _WIN32
+    // The pseudo-console writes only UTF-8, so there the output holds the separator alone.
+    EXPECT_EQ(host.ok("pty_write", {{"id", id}, {"data", std::string("print A\u2028Z") + enter}}), nullptr);
+    EXPECT_TRUE(host.wait_for_output(id, "A\xE2\x80\xA8Z"));
+#else
     EXPECT_EQ(host.ok("pty_write", {{"id", id}, {"data", "printf 'A\\377\\342\\200\\250Z\\n'\n"}}), nullptr);
     EXPECT_TRUE(host.wait_for_output(id, "A\xFF\xE2\x80\xA8Z"));
+#endif
     for (const auto& line : host.lines()) {
         EXPECT_EQ(line.find("\xE2\x80\xA8"), std::string::npos) << "raw separator in " << line;
     }

@@ -4,6 +4,7 @@
 #include "host/pane_process_info.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
+#include "support/processes.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@ using nlohmann::json;
 using tarnwick::testing::eventually;
 using tarnwick::testing::HostFixture;
 using tarnwick::testing::TempDir;
+using tarnwick::testing::test_tool;
 
 json info(HostFixture& host, const json& ids) {
     return host.ok("pane_process_info", {{"ids", ids}});
@@ -24,27 +26,50 @@ json neutral(const std::string& id) {
     return {{"id", id}, {"alive", false}, {"cwd", nullptr}, {"cwdName", nullptr}, {"children", 0}};
 }
 
+/// A shell of the session, and the lines that make it change its directory, start one child,
+/// end that child and end itself. On Windows the console test program, which reads its steps a
+/// line at a time, and whose directory the system gives with a trailing separator.
+struct ShellLines {
+#ifdef _WIN32
+    std::string shell = tarnwick::path_text(test_tool("tarnwick-test-console"));
+    std::string to_proj = "cd proj\rprint moved\r";
+    std::string start_child = "child\r";
+    std::string end_child = "end-child\r";
+    std::string exit = "exit 0\r";
+    std::string separator = "\\";
+#else
+    std::string shell = "/bin/sh";
+    std::string to_proj = "cd proj && echo moved\n";
+    // `sleep` runs in the foreground as the shell's one child; its own children would not count.
+    std::string start_child = "sleep 30\n";
+    std::string end_child = "\x03"; // Ctrl+C
+    std::string exit = "exit\n";
+    std::string separator;
+#endif
+};
+
 TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
+    const ShellLines lines;
     TempDir dir;
     const auto project = dir.path() / "proj";
     std::filesystem::create_directory(project);
     HostFixture host;
-    host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", "/bin/sh"}, {"cwd", dir.path().string()}}}});
+    host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", lines.shell}, {"cwd", dir.text()}}}});
 
     EXPECT_EQ(info(host, json::array()), json::array());
     EXPECT_EQ(info(host, {"p1"}), json::array({{{"id", "p1"},
                                                 {"alive", true},
-                                                {"cwd", dir.path().string()},
+                                                {"cwd", dir.text() + lines.separator},
                                                 {"cwdName", dir.path().filename().string()},
                                                 {"children", 0}}}));
 
-    host.ok("pty_write", {{"id", "p1"}, {"data", "cd proj && echo moved\n"}});
+    host.ok("pty_write", {{"id", "p1"}, {"data", lines.to_proj}});
     ASSERT_TRUE(host.wait_for_output("p1", "moved"));
-    EXPECT_TRUE(eventually([&] { return info(host, {"p1"})[0]["cwd"] == project.string(); }));
+    EXPECT_TRUE(eventually(
+        [&] { return info(host, {"p1"})[0]["cwd"] == tarnwick::path_text(project) + lines.separator; }));
     EXPECT_EQ(info(host, {"p1"})[0]["cwdName"], "proj");
 
-    // `sleep` runs in the foreground as the shell's one child; its own children would not count.
-    host.ok("pty_write", {{"id", "p1"}, {"data", "sleep 30\n"}});
+    host.ok("pty_write", {{"id", "p1"}, {"data", lines.start_child}});
     EXPECT_TRUE(eventually([&] { return info(host, {"p1"})[0]["children"] == 1; }));
     const auto twice = info(host, {"p1", "nope", "p1"});
     ASSERT_EQ(twice.size(), 3U);
@@ -52,10 +77,10 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
     EXPECT_EQ(twice[1], neutral("nope"));
     EXPECT_EQ(twice[2]["children"], 1);
 
-    // Ctrl+C ends sleep; then the shell exits by itself and stays in the table, not killed.
-    host.ok("pty_write", {{"id", "p1"}, {"data", "\x03"}});
+    // The child ends; then the shell exits by itself and stays in the table, not killed.
+    host.ok("pty_write", {{"id", "p1"}, {"data", lines.end_child}});
     EXPECT_TRUE(eventually([&] { return info(host, {"p1"})[0]["children"] == 0; }));
-    host.ok("pty_write", {{"id", "p1"}, {"data", "exit\n"}});
+    host.ok("pty_write", {{"id", "p1"}, {"data", lines.exit}});
     EXPECT_TRUE(eventually([&] { return info(host, {"p1"}) == json::array({neutral("p1")}); }));
     EXPECT_EQ(host.ok("pty_count"), 1);
 
@@ -63,6 +88,8 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
     EXPECT_EQ(info(host, {"p1"}), json::array({neutral("p1")}));
 }
 
+// Removed folders and names that are not UTF-8 are those of POSIX systems.
+#ifndef _WIN32
 TEST(PaneProcessInfo, ARemovedDirectoryIsReportedByItsOwnName) {
     namespace fs = std::filesystem;
     TempDir dir;
@@ -95,6 +122,7 @@ TEST(PaneProcessInfo, ARemovedDirectoryIsReportedByItsOwnName) {
     EXPECT_EQ(restarted["requestedCwd"], old.string());
 }
 
+// Windows names are UTF-16, and the system hands them on as such.
 TEST(PaneProcessInfo, ADirectoryNameThatIsNotUtf8StillGivesJson) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "d\xFF");
@@ -106,6 +134,7 @@ TEST(PaneProcessInfo, ADirectoryNameThatIsNotUtf8StillGivesJson) {
         eventually([&] { return info(host, {"p1"})[0]["cwd"] == (dir.path() / "d\xEF\xBF\xBD").string(); }));
     EXPECT_EQ(info(host, {"p1"})[0]["cwdName"], "d\xEF\xBF\xBD");
 }
+#endif
 
 TEST(PaneProcessInfo, CleaningTheDirectoryText) {
     struct Case {
@@ -133,11 +162,17 @@ TEST(PaneProcessInfo, ChildrenAreDirectOnesLeavingConsoleHelpersOut) {
         {16, 10, "conemu.exe"},  {17, 10, "conhost"},     {18, 99, "make"},
         {19, 10, "Timeout"},     {20, 10, "timeout.sh"},  {21, 10, "conemu.ex"},
     };
+#ifdef _WIN32
+    // Program names there carry their ending: "conhost" and "Timeout" are other programs.
+    EXPECT_EQ(tarnwick::host::count_children(10, processes), 5U); // vim, conhost, Timeout, timeout.sh, conemu.ex
+#else
     EXPECT_EQ(tarnwick::host::count_children(10, processes), 3U); // vim, timeout.sh, conemu.ex
+#endif
     EXPECT_EQ(tarnwick::host::count_children(11, processes), 1U);
     EXPECT_EQ(tarnwick::host::count_children(42, processes), 0U);
 }
 
+#ifndef _WIN32
 TEST(PaneProcessInfo, AShellRunningTimeoutRunsNoProgramOfTheUsers) {
     HostFixture host;
     const auto spawned = host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", "/bin/sh"}}}});
@@ -151,5 +186,6 @@ TEST(PaneProcessInfo, AShellRunningTimeoutRunsNoProgramOfTheUsers) {
     ASSERT_TRUE(eventually([&] { return runs("timeout"); }));
     EXPECT_EQ(info(host, {"p1"})[0]["children"], 0);
 }
+#endif
 
 } // namespace

@@ -43,9 +43,9 @@ TEST(FileServices, CopyReplacesTheTargetAndRenameReplacesAtomically) {
     const TempDir dir;
     write_bytes(dir / "a", "new");
     write_bytes(dir / "b", "an older and longer content");
-    ASSERT_TRUE(tarnwick::platform::copy_file(dir / "a", dir / "b", 100).ok());
+    ASSERT_TRUE(tarnwick::platform::copy_file(dir / "a", dir / "b").ok());
     EXPECT_EQ(read_bytes(dir / "b"), "new");
-    EXPECT_FALSE(tarnwick::platform::copy_file(dir / "missing", dir / "b", 100).ok());
+    EXPECT_FALSE(tarnwick::platform::copy_file(dir / "missing", dir / "b").ok());
     EXPECT_EQ(read_bytes(dir / "b"), "new");
 
     write_bytes(dir / "c", "renamed");
@@ -55,15 +55,18 @@ TEST(FileServices, CopyReplacesTheTargetAndRenameReplacesAtomically) {
     EXPECT_EQ(tarnwick::platform::read_file(dir / "missing", 100).error(), "No such file or directory");
 }
 
-TEST(FileServices, AFileLargerThanTheBoundIsNeitherReadNorCopied) {
+// A file too large to be read is still copied whole, streamed: the copy is how such a file is kept.
+TEST(FileServices, AFileLargerThanTheBoundIsNotReadButIsCopiedWhole) {
     const TempDir dir;
     write_bytes(dir / "eight", "12345678");
-    write_bytes(dir / "target", "untouched");
     EXPECT_EQ(tarnwick::platform::read_file(dir / "eight", 8).value(), "12345678");
     EXPECT_EQ(tarnwick::platform::read_file(dir / "eight", 7).error(), "file too large: more than 7 bytes");
-    EXPECT_EQ(tarnwick::platform::copy_file(dir / "eight", dir / "target", 7).error(),
-              "file too large: more than 7 bytes");
-    EXPECT_EQ(read_bytes(dir / "target"), "untouched");
+
+    std::string large(200'000, 'x');
+    large.replace(large.size() - 4, 4, "last");
+    write_bytes(dir / "large", large);
+    ASSERT_TRUE(tarnwick::platform::copy_file(dir / "large", dir / "copy").ok());
+    EXPECT_EQ(read_bytes(dir / "copy"), large);
 }
 
 // A FIFO without a peer blocks a plain open for ever, and a device can be read for ever: each
@@ -80,8 +83,8 @@ TEST(FileServices, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
         std::string out;
         for (const char* name : {"fifo", "zero", "folder"}) {
             out += said(platform::read_file(dir / name, 1 << 20)) + "; ";
-            out += said(platform::copy_file(dir / name, dir / "copy", 1 << 20)) + "; ";
-            out += said(platform::copy_file(dir / "file", dir / name, 1 << 20)) + "; ";
+            out += said(platform::copy_file(dir / name, dir / "copy")) + "; ";
+            out += said(platform::copy_file(dir / "file", dir / name)) + "; ";
             out += said(platform::OutputFile::create(dir / name)) + "\n";
         }
         return out;

@@ -1,5 +1,5 @@
 #include "pty/base64.hpp"
-#include "support/recording_sink.hpp"
+#include "support/base64_decode.hpp"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -46,7 +46,7 @@ TEST(Base64, RoundTripsEveryLengthAndAlignment) {
             std::string text = "prefix";
             append_base64(text, in);
             ASSERT_EQ(text.size(), 6 + tarnwick::pty::base64_encoded_size(in.size()));
-            ASSERT_EQ(tarnwick::pty::testing::base64_decode(std::string_view(text).substr(6)), in)
+            ASSERT_EQ(tarnwick::testing::base64_decode(std::string_view(text).substr(6)), in)
                 << "offset " << offset << " length " << n;
         }
     }

@@ -3,14 +3,18 @@
 #include "pty/output.hpp"
 #include "pty/session.hpp"
 #include "pty/spawn.hpp"
+#include "support/base64_decode.hpp"
 #include "support/eventually.hpp"
+#include "support/processes.hpp"
 #include "support/recording_sink.hpp"
 #include "support/scoped_env.hpp"
+#include "support/session_program.hpp"
+#include "support/system_text.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wine.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -26,20 +31,54 @@ using namespace tarnwick::pty;
 using tarnwick::pty::testing::RecordingSink;
 using tarnwick::testing::eventually;
 namespace fs = std::filesystem;
+using tarnwick::testing::home_variable;
+using tarnwick::testing::path_list;
+using tarnwick::testing::process_gone;
+using tarnwick::testing::program_file_name;
+using tarnwick::testing::ProgramCall;
+using tarnwick::testing::running_under_wine;
 using tarnwick::testing::ScopedEnv;
+using tarnwick::testing::script;
+using tarnwick::testing::system_text;
 using tarnwick::testing::TempDir;
+using tarnwick::testing::test_tool;
 using tarnwick::testing::write_program;
+using tarnwick::testing::written_text;
+namespace windows_error = tarnwick::testing::windows_error;
 
-SpawnOptions shell_script(std::string id, std::string shell, std::string script) {
+SpawnOptions session(std::string id, ProgramCall call) {
     SpawnOptions options;
     options.id = std::move(id);
-    options.shell = std::move(shell);
-    options.args = {"-c", std::move(script)};
+    options.shell = std::move(call.shell);
+    options.args = std::move(call.args);
     return options;
 }
 
+SpawnOptions shell_script(std::string id, std::string shell, std::string script) {
+    return session(std::move(id), {std::move(shell), {"-c", std::move(script)}});
+}
+
+#ifndef _WIN32
 SpawnOptions sh(std::string id, std::string script) {
     return shell_script(std::move(id), "/bin/sh", std::move(script));
+}
+#endif
+
+/// A session of `script` on POSIX systems, of the console program's `steps` on Windows.
+SpawnOptions scripted(std::string id, std::string posix_script, std::vector<std::string> steps) {
+    return session(std::move(id), script(std::move(posix_script), std::move(steps)));
+}
+
+/// Waits until the program has written `expected`: on POSIX systems until its terminal's output
+/// has ended with it, which happens when it exits; on Windows, whose pseudo-console outlives its
+/// programs, until the text is there.
+bool finished_writing(const RecordingSink& sink, const std::string& id,
+                      [[maybe_unused]] const std::string& expected) {
+#ifdef _WIN32
+    return sink.wait_for_output(id, expected);
+#else
+    return sink.wait_for_exit(id);
+#endif
 }
 
 /// Writes and waits for the outcome.
@@ -48,10 +87,6 @@ tarnwick::Result<void> write_now(SessionTable& table, std::string_view id, std::
     write_session(table, id, std::move(data),
                   [&](tarnwick::Result<void> r) { outcome.set_value(std::move(r)); });
     return outcome.get_future().get();
-}
-
-bool process_gone(std::uint32_t pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 class Sessions : public ::testing::Test {
@@ -73,6 +108,9 @@ class Sessions : public ::testing::Test {
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
 };
 
+// The pseudo-console of Windows draws what its programs write anew, so only a POSIX terminal passes
+// the bytes on as they are, and takes raw input without turning it into keys first.
+#ifndef _WIN32
 TEST_F(Sessions, PrintfOutputArrivesAsExactlyItsBytes) {
     spawn(sh("p1", R"(printf 'a\tb\001\377\000z\n')"));
     ASSERT_TRUE(sink->wait_for_exit("p1"));
@@ -108,12 +146,25 @@ TEST_F(Sessions, ALoneCarriageReturnReachesTheShellAsOneByte) {
     const std::string out = sink->output("p1");
     EXPECT_EQ(out.substr(out.find("READY\n") + 6), " 0d\n");
 }
+#endif
 
 TEST_F(Sessions, SizesOfZeroAreRaisedToOne) {
+#ifdef _WIN32
+    // The console program adds the size to a file each time: a console one cell wide would draw
+    // the text one character a line.
+    const TempDir dir;
+    const std::string file = dir / "sizes";
+    SpawnOptions options = scripted("p1", "", {"size-per-line", file});
+    const auto sizes = [&] {
+        std::vector<std::string> found;
+        std::istringstream lines(tarnwick::testing::read_bytes(file));
+        for (std::string line; std::getline(lines, line);) {
+            found.push_back(line);
+        }
+        return found;
+    };
+#else
     SpawnOptions options = sh("p1", "stty size; read a; stty size; read b; stty size");
-    options.cols = 0;
-    options.rows = 0;
-    spawn(std::move(options));
     const auto sizes = [&] {
         static const std::regex line(R"((\d+) (\d+)\r\n)");
         const std::string out = sink->output("p1");
@@ -124,7 +175,15 @@ TEST_F(Sessions, SizesOfZeroAreRaisedToOne) {
         }
         return found;
     };
+#endif
+    options.cols = 0;
+    options.rows = 0;
+    spawn(std::move(options));
     ASSERT_TRUE(eventually([&] { return sizes().size() == 1; }));
+    EXPECT_EQ(sizes()[0], "1 1");
+    if (running_under_wine()) {
+        GTEST_SKIP() << "Wine's pseudo-console cannot be resized (ResizePseudoConsole answers E_NOTIMPL)";
+    }
     ASSERT_TRUE(resize_session(table, "p1", 120, 40));
     ASSERT_TRUE(write_now(table, "p1", "\n"));
     ASSERT_TRUE(eventually([&] { return sizes().size() == 2; }));
@@ -135,7 +194,8 @@ TEST_F(Sessions, SizesOfZeroAreRaisedToOne) {
 }
 
 TEST_F(Sessions, KillReturnsAfterTheShellHasEndedAndOneExitFollows) {
-    const auto spawned = spawn(sh("p1", "echo started; exec sleep 1000"));
+    const auto spawned =
+        spawn(scripted("p1", "echo started; exec sleep 1000", {"print", "started\n", "wait"}));
     ASSERT_TRUE(spawned.pid);
     ASSERT_TRUE(sink->wait_for_output("p1", "started"));
     kill_session(table, "p1");
@@ -154,17 +214,18 @@ TEST_F(Sessions, KillReturnsAfterTheShellHasEndedAndOneExitFollows) {
 
 TEST_F(Sessions, ASpawnWithTheSameIdReplacesTheSessionAndEndsTheOldStream) {
     auto first_sink = std::make_shared<RecordingSink>();
-    const auto first = spawn(sh("p1", "echo one; exec sleep 1000"), first_sink);
+    const auto first =
+        spawn(scripted("p1", "echo one; exec sleep 1000", {"print", "one\n", "wait"}), first_sink);
     ASSERT_TRUE(first_sink->wait_for_output("p1", "one"));
 
-    const auto second = spawn(sh("p1", "echo two; exec sleep 1000"));
+    const auto second = spawn(scripted("p1", "echo two; exec sleep 1000", {"print", "two\n", "wait"}));
     ASSERT_TRUE(sink->wait_for_output("p1", "two"));
     EXPECT_EQ(session_count(table), 1u);
 
     ASSERT_TRUE(pumps_done(first_sink));
     EXPECT_EQ(first_sink->exit_count("p1"), 1);
     EXPECT_EQ(sink->exit_count("p1"), 0);
-    // Its terminal was hung up, and it was reaped, not left a zombie.
+    // Its terminal was hung up (on Windows its pseudo-console closed), and nothing of it is left behind.
     EXPECT_TRUE(eventually([&] { return process_gone(*first.pid); }));
     EXPECT_FALSE(process_gone(*second.pid));
 }
@@ -172,7 +233,7 @@ TEST_F(Sessions, ASpawnWithTheSameIdReplacesTheSessionAndEndsTheOldStream) {
 TEST_F(Sessions, KillAllEndsEverySession) {
     std::vector<std::uint32_t> pids;
     for (const char* id : {"a", "b", "c"}) {
-        pids.push_back(*spawn(sh(id, "exec sleep 1000")).pid);
+        pids.push_back(*spawn(scripted(id, "exec sleep 1000", {"wait"})).pid);
     }
     EXPECT_EQ(session_count(table), 3u);
     kill_all_sessions(table);
@@ -186,6 +247,8 @@ TEST_F(Sessions, KillAllEndsEverySession) {
     }
 }
 
+// Jobs, sessions and process groups are POSIX's: a pseudo-console has its processes only.
+#ifndef _WIN32
 TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
     // Started at an interactive shell's prompt, each job writes its process id to a file named
     // after it. Only a job that left both the session and the terminal is not on it any more.
@@ -260,19 +323,32 @@ TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
         }
     }
 }
+#endif
 
 TEST_F(Sessions, AShellThatCannotStartFailsAndLeavesTheTableAlone) {
     TempDir home;
-    const ScopedEnv home_env("HOME", home.path().string());
-    const auto running = spawn(sh("p1", "exec sleep 1000"));
-    const std::string in_home = " in cwd `" + home.path().string() + "` failed: ";
+    const ScopedEnv home_env(home_variable, home.text());
+    const auto running = spawn(scripted("p1", "exec sleep 1000", {"wait"}));
+#ifdef _WIN32
+    const std::string missing = "C:\\nonexistent\\shell.exe";
+    const std::string start = "CreateProcessW `";
+    // Windows refuses to start a folder as a program with "access denied", Wine with "invalid handle".
+    const unsigned long folder_refused =
+        running_under_wine() ? windows_error::invalid_handle : windows_error::access_denied;
+#else
+    const unsigned long folder_refused = 0;
+    const std::string missing = "/nonexistent/shell";
+    const std::string start = "exec `";
+#endif
+    const std::string in_home = " -c true` in cwd `" + home.text() + "` failed: ";
     const std::pair<std::string, std::string> cases[] = {
-        {"/nonexistent/shell", "启动 shell 失败(/nonexistent/shell): exec `/nonexistent/shell -c true`" +
-                                   in_home + "No such file or directory"},
+        {missing, "启动 shell 失败(" + missing + "): " + start + missing + in_home +
+                      system_text("No such file or directory", windows_error::path_not_found)},
         {"  tarnwick-no-such-shell ",
-         "启动 shell 失败(tarnwick-no-such-shell): exec `tarnwick-no-such-shell -c true`" + in_home +
-             "No such file or directory"},
-        {"/tmp", "启动 shell 失败(/tmp): exec `/tmp -c true`" + in_home + "Permission denied"},
+         "启动 shell 失败(tarnwick-no-such-shell): " + start + "tarnwick-no-such-shell" + in_home +
+             system_text("No such file or directory", windows_error::file_not_found)},
+        {home.text(), "启动 shell 失败(" + home.text() + "): " + start + home.text() + in_home +
+                          system_text("Permission denied", folder_refused)},
     };
     for (const auto& [shell, message] : cases) {
         const auto failed = spawn_session(table, sink, shell_script("p1", shell, "true"));
@@ -288,30 +364,52 @@ TEST_F(Sessions, AShellThatCannotStartFailsAndLeavesTheTableAlone) {
 TEST_F(Sessions, TheChildGetsTheHostEnvironmentTheFixedVariablesAndEnvLast) {
     const ScopedEnv host_only("TARNWICK_TEST_HOST_ONLY", "from host");
     const ScopedEnv host_term("TERM", "vt100");
-    SpawnOptions options = sh("p1", R"(printf '%s|' "$TERM" "$term" "$TARNWICK" "$COLORTERM" "$COLORFGBG" )"
-                                    R"("$PYTHONIOENCODING" "$EXTRA" "$TARNWICK_TEST_HOST_ONLY")");
+    std::vector<std::string> steps;
+    for (const char* name : {"TERM", "term", "TARNWICK", "COLORTERM", "COLORFGBG", "PYTHONIOENCODING",
+                             "EXTRA", "TARNWICK_TEST_HOST_ONLY"}) {
+        steps.insert(steps.end(), {"env", name});
+    }
+    SpawnOptions options = scripted("p1",
+                                    R"(printf '%s|' "$TERM" "$term" "$TARNWICK" "$COLORTERM" "$COLORFGBG" )"
+                                    R"("$PYTHONIOENCODING" "$EXTRA" "$TARNWICK_TEST_HOST_ONLY")",
+                                    steps);
     options.theme = "tarn-light";
-    // Names are matched exactly here, so "term" is a variable of its own.
     options.env = {{"TARNWICK", "7"}, {"term", "lower"}, {"EXTRA", "x y"}};
+#ifdef _WIN32
+    // Names are matched without regard to case, so "term" replaces TERM, and takes its place.
+    const std::string expected = "lower|lower|7|truecolor|0;15|utf-8|x y|from host|";
+#else
+    // Names are matched exactly here, so "term" is a variable of its own.
+    const std::string expected = "xterm-256color|lower|7|truecolor|0;15|utf-8|x y|from host|";
+#endif
     spawn(std::move(options));
-    ASSERT_TRUE(sink->wait_for_exit("p1"));
-    EXPECT_EQ(sink->output("p1"), "xterm-256color|lower|7|truecolor|0;15|utf-8|x y|from host|");
+    ASSERT_TRUE(finished_writing(*sink, "p1", expected));
+    EXPECT_EQ(written_text(sink->output("p1")), expected);
 
-    SpawnOptions overriding = sh("p2", R"(printf '%s|' "$TERM" "$COLORFGBG")");
+    SpawnOptions overriding =
+        scripted("p2", R"(printf '%s|' "$TERM" "$COLORFGBG")", {"env", "TERM", "env", "COLORFGBG"});
     overriding.env = {{"TERM", "dumb"}, {"COLORFGBG", "1;2"}};
     spawn(std::move(overriding));
-    ASSERT_TRUE(sink->wait_for_exit("p2"));
-    EXPECT_EQ(sink->output("p2"), "dumb|1;2|");
+    ASSERT_TRUE(finished_writing(*sink, "p2", "dumb|1;2|"));
+    EXPECT_EQ(written_text(sink->output("p2")), "dumb|1;2|");
 }
 
 TEST_F(Sessions, TheShellIsTrimmedSearchedInTheChildsPathAndPowerShellGetsNoLogo) {
     TempDir dir;
     const fs::path tools = dir.path() / "PowerShellTools";
     fs::create_directories(tools);
-    const std::string script =
-        "#!/bin/sh\nprintf 'args:'\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n";
-    for (const auto& path : {dir.path() / "pwsh", tools / "echo-args", dir.path() / "echo-args"}) {
-        write_program(path, script);
+    // Programs that write "args:" and each argument in brackets: shell scripts on POSIX systems,
+    // copies of the console program under these names on Windows.
+    const std::string pwsh = dir / program_file_name("pwsh");
+    const std::string tool = dir / program_file_name("PowerShellTools/echo-args");
+    const std::string plain = dir / program_file_name("echo-args");
+    for (const std::string& path : {pwsh, tool, plain}) {
+#ifdef _WIN32
+        fs::copy_file(test_tool("tarnwick-test-console"), tarnwick::path_from_text(path));
+#else
+        write_program(path,
+                      "#!/bin/sh\nprintf 'args:'\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n");
+#endif
     }
     struct Case {
         std::string shell;
@@ -321,10 +419,15 @@ TEST_F(Sessions, TheShellIsTrimmedSearchedInTheChildsPathAndPowerShellGetsNoLogo
     };
     const Case cases[] = {
         {" \tpwsh\u3000", {}, "pwsh", "args:[-NoLogo]\r\n"},
-        {(tools / "echo-args").string(), {}, (tools / "echo-args").string(), "args:[-NoLogo]\r\n"},
-        {(tools / "echo-args").string(), {"-x", "a b"}, (tools / "echo-args").string(), "args:[-x][a b]\r\n"},
-        {(dir.path() / "echo-args").string(), {}, (dir.path() / "echo-args").string(), "args:\r\n"},
+        {tool, {}, tool, "args:[-NoLogo]\r\n"},
+        {tool, {"-x", "a b"}, tool, "args:[-x][a b]\r\n"},
+        {plain, {}, plain, "args:\r\n"},
     };
+#ifdef _WIN32
+    const std::string system_folders = "C:\\windows\\system32";
+#else
+    const std::string system_folders = "/usr/bin:/bin";
+#endif
     int n = 0;
     for (const auto& c : cases) {
         SpawnOptions options;
@@ -332,18 +435,18 @@ TEST_F(Sessions, TheShellIsTrimmedSearchedInTheChildsPathAndPowerShellGetsNoLogo
         options.shell = c.shell;
         options.args = c.args;
         // Only the child's PATH holds the folder: the host's own search would not find "pwsh".
-        options.env = {{"PATH", dir.path().string() + ":/usr/bin:/bin"}};
+        options.env = {{"PATH", path_list({dir.text(), system_folders})}};
         const auto spawned = spawn(options);
         EXPECT_EQ(spawned.shell, c.reply_shell);
-        ASSERT_TRUE(sink->wait_for_exit(options.id)) << c.shell;
-        EXPECT_EQ(sink->output(options.id), c.output) << c.shell;
+        ASSERT_TRUE(finished_writing(*sink, options.id, c.output)) << c.shell;
+        EXPECT_EQ(written_text(sink->output(options.id)), c.output) << c.shell;
     }
 }
 
 TEST_F(Sessions, TheWorkingDirectoryFallsBackToHome) {
     TempDir home;
-    const ScopedEnv home_env("HOME", home.path().string());
-    const std::string here = (home.path() / "work").string();
+    const ScopedEnv home_env(home_variable, home.text());
+    const std::string here = home / "work";
     fs::create_directories(here);
     struct Case {
         std::optional<std::string> cwd;
@@ -353,21 +456,21 @@ TEST_F(Sessions, TheWorkingDirectoryFallsBackToHome) {
     };
     const Case cases[] = {
         {here, here, false, std::nullopt},
-        {"/nonexistent/dir", home.path().string(), true, "/nonexistent/dir"},
-        {home.path().string() + "/missing ", home.path().string(), true, home.path().string() + "/missing "},
-        {" \t ", home.path().string(), false, std::nullopt},
-        {std::nullopt, home.path().string(), false, std::nullopt},
+        {"/nonexistent/dir", home.text(), true, "/nonexistent/dir"},
+        {home / "missing ", home.text(), true, home / "missing "},
+        {" \t ", home.text(), false, std::nullopt},
+        {std::nullopt, home.text(), false, std::nullopt},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SpawnOptions options = sh("p" + std::to_string(++n), "pwd");
+        SpawnOptions options = scripted("p" + std::to_string(++n), "pwd", {"cwd"});
         options.cwd = c.cwd;
         const auto spawned = spawn(options);
         EXPECT_EQ(spawned.cwd, c.used);
         EXPECT_EQ(spawned.cwd_fallback, c.fallback);
         EXPECT_EQ(spawned.requested_cwd, c.requested);
-        ASSERT_TRUE(sink->wait_for_exit(options.id));
-        EXPECT_EQ(sink->output(options.id), c.used + "\r\n");
+        ASSERT_TRUE(finished_writing(*sink, options.id, c.used + "\r\n"));
+        EXPECT_EQ(written_text(sink->output(options.id)), c.used + "\r\n");
     }
 }
 
@@ -382,6 +485,9 @@ TEST_F(Sessions, UnknownIdsAreReportedOrIgnored) {
     EXPECT_EQ(session_count(table), 0u);
 }
 
+// Names read from /proc, and a program that does not read: the console host of Windows reads its
+// input as it comes, so there nothing ever waits for room.
+#ifndef _WIN32
 std::vector<std::string> thread_names() {
     std::vector<std::string> found;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
@@ -401,6 +507,7 @@ TEST_F(Sessions, TheSessionThreadsCarryTheirNames) {
     spawn(sh("t1", "exec sleep 1000"));
     EXPECT_TRUE(eventually([&] { return has_thread("pty-read-t1") && has_thread("pty-pump-t1"); }));
 }
+#endif
 
 /// Collects the outcomes of writes, in the order they are told.
 struct Outcomes {
@@ -427,6 +534,7 @@ std::string lines_of(char letter, std::size_t bytes) {
     return text;
 }
 
+#ifndef _WIN32
 TEST_F(Sessions, AWriteTheProgramDoesNotReadWaitsOnItsOwnThreadAndFailsWhenKilled) {
     spawn(sh("stuck", "exec sleep 600"));
     spawn(sh("other", "exec cat"));
@@ -447,16 +555,19 @@ TEST_F(Sessions, AWriteTheProgramDoesNotReadWaitsOnItsOwnThreadAndFailsWhenKille
     EXPECT_TRUE(told[1].starts_with("after:写入 PTY 失败: ")) << told[1];
     EXPECT_TRUE(eventually([&] { return !has_thread("pty-write-stuck"); }));
 }
+#endif
 
 TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
     const TempDir dir;
-    const auto file = dir.path() / "input";
+    const std::string file = dir / "input";
     const std::string a = lines_of('a', 640 * 1024);
     const std::string b = "|between|";
     const std::string c = lines_of('c', 640 * 1024);
     const std::size_t total = a.size() + b.size() + c.size();
-    spawn(sh("raw", "stty raw -echo; echo READY; head -c " + std::to_string(total) + " > '" + file.string() +
-                        "'; echo DONE"));
+    spawn(scripted("raw",
+                   "stty raw -echo; echo READY; head -c " + std::to_string(total) + " > '" + file +
+                       "'; echo DONE",
+                   {"print", "READY\n", "read", std::to_string(total), file, "print", "DONE\n"}));
     ASSERT_TRUE(sink->wait_for_output("raw", "READY"));
     Outcomes outcomes;
     write_session(table, "raw", a, outcomes("a"));
@@ -465,7 +576,7 @@ TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
     ASSERT_TRUE(sink->wait_for_output("raw", "DONE"));
     ASSERT_TRUE(eventually([&] { return outcomes.get().size() == 3; }));
     EXPECT_EQ(outcomes.get(), (std::vector<std::string>{"a:ok", "b:ok", "c:ok"}));
-    const auto read = tarnwick::platform::read_file(file, 2 * total);
+    const auto read = tarnwick::platform::read_file(tarnwick::path_from_text(file), 2 * total);
     ASSERT_TRUE(read) << read.error();
     const std::string& got = *read;
     EXPECT_EQ(got.size(), total);
@@ -479,7 +590,7 @@ class CountingSink final : public EventSink {
         if (event == "pty:output") {
             // {"id":"…","data":"<Base64>"}
             const std::size_t start = payload.find("\"data\":\"") + 8;
-            const auto data = tarnwick::pty::testing::base64_decode(
+            const auto data = tarnwick::testing::base64_decode(
                 std::string_view(payload).substr(start, payload.size() - 2 - start));
             bytes_ += data.size();
         }
@@ -500,7 +611,7 @@ std::size_t settled(const CountingSink& sink) {
 
 TEST_F(Sessions, OnceAcknowledgedAFloodIsReadOnlyAWindowAheadOfTheAcknowledgements) {
     auto counter = std::make_shared<CountingSink>();
-    ASSERT_TRUE(spawn_session(table, counter, sh("flood", "exec yes")));
+    ASSERT_TRUE(spawn_session(table, counter, scripted("flood", "exec yes", {"flood"})));
     acknowledge_output(table, "flood", 0);
     std::size_t first = 0;
     ASSERT_TRUE(eventually([&] { return (first = settled(*counter)) > 0; })) << counter->bytes();
@@ -518,37 +629,34 @@ TEST_F(Sessions, OnceAcknowledgedAFloodIsReadOnlyAWindowAheadOfTheAcknowledgemen
     EXPECT_TRUE(eventually([&] { return counter.use_count() == 1; }));
 }
 
-std::size_t entries_in(const char* dir) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) {
-        ++n;
-    }
-    return n;
-}
-
 TEST_F(Sessions, SpawnAndKillLeaveNoDescriptorOrThreadBehind) {
     const auto cycle = [&](int i) {
         const std::string id = "leak-" + std::to_string(i);
+#ifdef _WIN32
+        SpawnOptions options = scripted(id, "", {"wait"});
+#else
         SpawnOptions options;
         options.id = id;
         options.shell = "/bin/sh";
+#endif
         spawn(std::move(options));
         kill_session(table, id);
         ASSERT_TRUE(sink->wait_for_exit(id));
     };
     cycle(0);
     ASSERT_TRUE(pumps_done(sink));
-    const std::size_t threads = entries_in("/proc/self/task");
-    const std::size_t fds = entries_in("/proc/self/fd");
+    const std::size_t threads = tarnwick::testing::thread_count();
+    const std::size_t handles = tarnwick::testing::open_handle_count();
 
     for (int i = 1; i <= 200; ++i) {
         cycle(i);
     }
     ASSERT_TRUE(pumps_done(sink));
     // The pumps have let go of the sink; their threads end a moment later.
-    EXPECT_TRUE(eventually([&] { return entries_in("/proc/self/task") <= threads; }))
-        << entries_in("/proc/self/task") << " threads, " << threads << " before";
-    EXPECT_LE(entries_in("/proc/self/fd"), fds);
+    EXPECT_TRUE(eventually([&] { return tarnwick::testing::thread_count() <= threads; }))
+        << tarnwick::testing::thread_count() << " threads, " << threads << " before";
+    EXPECT_TRUE(eventually([&] { return tarnwick::testing::open_handle_count() <= handles; }))
+        << tarnwick::testing::open_handle_count() << " descriptors, " << handles << " before";
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #pragma once
 // Helpers shared by the configuration store's tests: small sample configurations, and the folder,
-// file and child-process helpers of the other support headers under the names these tests use.
+// file and (on POSIX systems) child-process helpers of the other support headers under the names
+// these tests use.
 
 #include "common/result.hpp"
 #include "config/defaults.hpp"
 #include "config/model.hpp"
-#include "support/in_child.hpp"
 #include "support/temp_dir.hpp"
+#ifndef _WIN32
+#include "support/in_child.hpp"
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -18,13 +21,15 @@ namespace fs = std::filesystem;
 using namespace tarnwick::config;
 using namespace tarnwick;
 using tarnwick::Result;
-using tarnwick::testing::drop_root;
 using tarnwick::testing::file_names;
-using tarnwick::testing::in_bounded_child;
-using tarnwick::testing::in_child;
 using tarnwick::testing::read_bytes;
 using tarnwick::testing::TempDir;
 using tarnwick::testing::write_bytes;
+#ifndef _WIN32
+using tarnwick::testing::drop_root;
+using tarnwick::testing::in_bounded_child;
+using tarnwick::testing::in_child;
+#endif
 
 inline LayoutNode pane(std::string id, std::optional<std::string> cwd = std::nullopt) {
     return LayoutNode{PaneNode{std::move(id), std::move(cwd)}};

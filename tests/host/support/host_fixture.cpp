@@ -1,12 +1,43 @@
 #include "support/host_fixture.hpp"
 
+#include "platform/fs.hpp"
+#include "support/base64_decode.hpp"
 #include "support/eventually.hpp"
+#include "support/session_program.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tarnwick::testing {
+
+#ifdef _WIN32
+ConfigFolderTurn::ConfigFolderTurn()
+    : mutex_(::CreateMutexW(nullptr, FALSE, L"Local\\tarnwick-test-configuration-folder")) {
+    // An abandoned turn (a test process that died holding it) is taken over like a free one.
+    ::WaitForSingleObject(mutex_, INFINITE);
+    folder_ = platform::app_config_dir("com.tarnwick.terminal").value();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+ConfigFolderTurn::~ConfigFolderTurn() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    ::ReleaseMutex(mutex_);
+    ::CloseHandle(mutex_);
+}
+
+std::filesystem::path HostFixture::config_folder() const {
+    return config_turn_.folder();
+}
+#else
+std::filesystem::path HostFixture::config_folder() const {
+    return config_dir_.path() / "com.tarnwick.terminal";
+}
+#endif
 
 void HostFixture::record(std::string_view line) {
     // Every line must be JSON; one that is not fails the test right here.
@@ -25,11 +56,7 @@ std::string HostFixture::output(const std::string& id) const {
     std::scoped_lock lock(mutex_);
     for (const auto& event : events_) {
         if (event["event"] == "pty:output" && event["payload"]["id"] == id) {
-            const std::string data = event["payload"]["data"];
-            gsize length = 0;
-            guchar* decoded = g_base64_decode(data.c_str(), &length);
-            bytes.append(reinterpret_cast<const char*>(decoded), length);
-            g_free(decoded);
+            bytes += base64_decode(event["payload"]["data"].get<std::string>());
         }
     }
     return bytes;
@@ -41,7 +68,7 @@ bool HostFixture::wait(const std::function<bool()>& done) {
 }
 
 bool HostFixture::wait_for_output(const std::string& id, const std::string& text) {
-    return eventually([&] { return output(id).find(text) != std::string::npos; });
+    return eventually([&] { return written_text(output(id)).find(text) != std::string::npos; });
 }
 
 bool HostFixture::wait_for_exit(const std::string& id) {

@@ -1,7 +1,8 @@
 #pragma once
 // Test support: the headless host (the dispatcher behind tarnwick-host-cli) in-process, with its
-// configuration folder and the home directory in temporary directories, its replies read back as
-// JSON and its events waited for.
+// configuration folder and the home directory in temporary directories (on Windows the user's own
+// configuration folder, which no variable moves: the fixtures there take turns with it and find it
+// empty), its replies read back as JSON and its events waited for.
 
 #include "host/headless_host.hpp"
 #include "support/scoped_env.hpp"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -18,13 +20,33 @@
 
 namespace tarnwick::testing {
 
+#ifdef _WIN32
+/// Holds the user's configuration folder of the product for one fixture at a time, across the test
+/// processes, and removes it on taking and on letting go.
+class ConfigFolderTurn {
+  public:
+    ConfigFolderTurn();
+    ~ConfigFolderTurn();
+    ConfigFolderTurn(const ConfigFolderTurn&) = delete;
+    ConfigFolderTurn& operator=(const ConfigFolderTurn&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+  private:
+    void* mutex_;
+    std::filesystem::path folder_;
+};
+#endif
+
 class HostFixture {
   public:
+#ifdef _WIN32
+    HostFixture() {
+#else
     // The user's default shell starts in a home of its own: it reads none of the user's start-up
     // files, which may be slow or print, and leaves no history behind.
-    HostFixture()
-        : config_home_("XDG_CONFIG_HOME", config_dir_.path().string()),
-          home_("HOME", home_dir_.path().string()) {
+    HostFixture() : config_home_("XDG_CONFIG_HOME", config_dir_.text()), home_("HOME", home_dir_.text()) {
+#endif
         host_ = std::make_unique<host::HeadlessHost>([this](std::string_view line) { record(line); });
     }
 
@@ -63,7 +85,8 @@ class HostFixture {
     /// Every output byte of session `id` seen so far, decoded.
     std::string output(const std::string& id) const;
 
-    /// Waits until the session's output holds `text`; false after a generous limit.
+    /// Waits until what the session's program wrote (see written_text) holds `text`; false after a
+    /// generous limit.
     bool wait_for_output(const std::string& id, const std::string& text);
     bool wait_for_exit(const std::string& id);
     /// Every event line, parsed; every reply line, parsed; every output line as written.
@@ -72,17 +95,24 @@ class HostFixture {
     std::vector<std::string> lines() const;
 
     host::HeadlessHost& host() { return *host_; }
-    const TempDir& config_dir() const { return config_dir_; }
+    /// The product's configuration folder, "com.tarnwick.terminal" in the user's configuration folder.
+    std::filesystem::path config_folder() const;
+#ifndef _WIN32
     const TempDir& home_dir() const { return home_dir_; }
+#endif
 
   private:
     void record(std::string_view line);
     bool wait(const std::function<bool()>& done);
 
+#ifdef _WIN32
+    ConfigFolderTurn config_turn_;
+#else
     TempDir config_dir_;
     TempDir home_dir_;
     ScopedEnv config_home_;
     ScopedEnv home_;
+#endif
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;

@@ -1,11 +1,16 @@
 #include "support/recording_sink.hpp"
 
+#include "support/base64_decode.hpp"
+#include "support/session_program.hpp"
+
 #include <nlohmann/json.hpp>
 #include <thread>
 
 namespace tarnwick::pty::testing {
 
 namespace {
+
+using tarnwick::testing::written_text;
 
 constexpr auto wait_limit = std::chrono::seconds(10);
 
@@ -29,40 +34,6 @@ int exits(const std::vector<RecordedEvent>& events, const std::string& id) {
 
 } // namespace
 
-std::string base64_decode(std::string_view text) {
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (text.size() % 4 != 0) {
-        return "<invalid>";
-    }
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        unsigned value = 0;
-        int pad = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            const bool last_group = i + 4 == text.size();
-            if (c == '=' && last_group && k >= 2 && (k == 3 || text[i + 3] == '=')) {
-                ++pad;
-                value <<= 6;
-                continue;
-            }
-            const auto pos = alphabet.find(c);
-            if (pos == std::string_view::npos || pad > 0) {
-                return "<invalid>";
-            }
-            value = (value << 6) | static_cast<unsigned>(pos);
-        }
-        out.push_back(static_cast<char>(value >> 16));
-        if (pad < 2) {
-            out.push_back(static_cast<char>((value >> 8) & 0xFF));
-        }
-        if (pad < 1) {
-            out.push_back(static_cast<char>(value & 0xFF));
-        }
-    }
-    return out;
-}
-
 Result<void> RecordingSink::emit(std::string_view event, std::string payload_json) {
     // Every payload must be one compact JSON object with the keys the page reads and no others,
     // in this order: "id" and "data" for output, "id" and "code" for an exit.
@@ -76,7 +47,7 @@ Result<void> RecordingSink::emit(std::string_view event, std::string payload_jso
         if (keys != std::vector<std::string>{"id", "data"}) {
             recorded.name = "<bad keys>";
         }
-        recorded.data = base64_decode(payload.at("data").get<std::string>());
+        recorded.data = tarnwick::testing::base64_decode(payload.at("data").get<std::string>());
     } else {
         if (keys != std::vector<std::string>{"id", "code"}) {
             recorded.name = "<bad keys>";
@@ -118,8 +89,9 @@ bool RecordingSink::wait_until(const std::function<bool(const std::vector<Record
 }
 
 bool RecordingSink::wait_for_output(const std::string& id, const std::string& text) const {
-    return wait_until(
-        [&](const auto& events) { return joined_output(events, id).find(text) != std::string::npos; });
+    return wait_until([&](const auto& events) {
+        return written_text(joined_output(events, id)).find(text) != std::string::npos;
+    });
 }
 
 bool RecordingSink::wait_for_exit(const std::string& id) const {

@@ -13,9 +13,6 @@
 
 namespace tarnwick::pty::testing {
 
-/// Standard Base64 (with padding) back to bytes; gives "<invalid>" for text that is not.
-std::string base64_decode(std::string_view text);
-
 struct RecordedEvent {
     std::string name;
     std::string id;
@@ -34,6 +31,7 @@ class RecordingSink : public EventSink {
 
     /// Waits (up to a generous limit) until `done` holds for the events; false on time-out.
     bool wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& done) const;
+    /// Waits until what the session's program wrote (see written_text) holds `text`.
     bool wait_for_output(const std::string& id, const std::string& text) const;
     bool wait_for_exit(const std::string& id) const;
 

@@ -26,3 +26,23 @@ export function syncChildren(parent: Element, children: readonly Element[]): voi
 export function setText(node: Element, text: string): void {
   if (node.textContent !== text) node.textContent = text;
 }
+
+/**
+ * Keeps Tab inside a modal `root`: past the last control it comes back to the first, and Shift+Tab
+ * before the first goes to the last, so the focus never reaches what lies behind. For a keydown
+ * listener on `root` in the capture phase.
+ */
+export function keepTabInside(root: HTMLElement, e: KeyboardEvent): void {
+  if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey) return;
+  const controls = [...root.querySelectorAll<HTMLElement>('button, input, select, textarea, [tabindex]')].filter(
+    (node) => node !== root && node.tabIndex >= 0 && !(node as HTMLButtonElement).disabled,
+  );
+  const first = controls[0];
+  const last = controls[controls.length - 1];
+  const at = document.activeElement;
+  const wrapTo = e.shiftKey ? (at === first || at === root ? last : null) : at === last ? first : null;
+  if (!first || wrapTo) {
+    e.preventDefault();
+    wrapTo?.focus();
+  }
+}

@@ -6,6 +6,7 @@ import { translate } from '../i18n';
 import { icons, svgIcon } from '../icons';
 import { Disposables, listen } from '../lifecycle';
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Toast } from '../store';
+import { keepTabInside } from './common';
 
 /** Distance kept between a menu and every window edge. */
 const MENU_MARGIN_PX = 8;
@@ -31,9 +32,13 @@ function toastIcon(kind: Toast['kind']): string {
   return kind === 'success' ? icons.check : icons.info;
 }
 
-/** A backdrop that settles `cancel` on a press on itself (not inside the box) or on Escape. */
+/**
+ * A backdrop that settles `cancel` on a press on itself (not inside the box) or on Escape, and keeps
+ * Tab inside the box.
+ */
 function backdrop(box: HTMLElement, cancel: () => void): HTMLElement {
   const node = el('div', { class: 'dialog-backdrop' }, [box]);
+  box.addEventListener('keydown', (e) => keepTabInside(box, e), true);
   node.addEventListener('mousedown', (e) => {
     if (e.target === node) cancel();
   });
@@ -52,6 +57,10 @@ export class OverlayLayer {
   private menuCleanup: (() => void) | null = null;
   private shownConfirm: ConfirmRequest | null = null;
   private shownPrompt: PromptRequest | null = null;
+  /** What of the open dialog takes the keys typed before it had the focus. */
+  private dialogFocus: HTMLElement | null = null;
+  /** Keys were typed between a dialog's request and its drawing. */
+  private typedAhead = false;
 
   constructor(private readonly callbacks: OverlayCallbacks) {
     this.confirmHost = el('div', { class: 'dialog-host' });
@@ -63,6 +72,29 @@ export class OverlayLayer {
 
   get menuOpen(): boolean {
     return this.menuHost.childElementCount > 0;
+  }
+
+  /** Whether `target` lies inside an open confirmation or prompt. */
+  inDialog(target: EventTarget | null): boolean {
+    return target instanceof Node && (this.confirmHost.contains(target) || this.promptHost.contains(target));
+  }
+
+  /**
+   * Gives the keyboard to the open dialog after a key was typed outside it: to a confirmation's
+   * box, which no key presses, or to a prompt's first field; to the one about to be drawn when it
+   * is not drawn yet.
+   */
+  focusDialog(): void {
+    if (this.dialogFocus?.isConnected) this.dialogFocus.focus();
+    else this.typedAhead = true;
+  }
+
+  /** Shows a dialog's backdrop in `host`; `focus` takes the keys typed before it was drawn. */
+  private showDialog(host: HTMLElement, node: HTMLElement, focus: HTMLElement): void {
+    host.replaceChildren(node);
+    this.dialogFocus = focus;
+    if (this.typedAhead) focus.focus();
+    this.typedAhead = false;
   }
 
   renderToasts(toasts: readonly Toast[]): void {
@@ -99,13 +131,17 @@ export class OverlayLayer {
     const cancel = el('button', { class: 'btn btn-ghost', type: 'button' }, [translate('common.cancel')]);
     ok.addEventListener('click', () => settle(true));
     cancel.addEventListener('click', () => settle(false));
-    const box = el('div', { class: 'dialog', role: 'alertdialog', 'aria-modal': 'true', 'aria-label': request.title }, [
+    const box = el('div', { class: 'dialog', role: 'alertdialog', 'aria-modal': 'true', 'aria-label': request.title, tabindex: '-1' }, [
       el('h2', { class: 'dialog-title' }, [request.title]),
       el('p', { class: 'dialog-body' }, [request.body]),
       el('div', { class: 'dialog-actions' }, [cancel, ok]),
     ]);
-    this.confirmHost.replaceChildren(backdrop(box, () => settle(false)));
-    requestAnimationFrame(() => ok.focus());
+    // Keys typed before this frame focus the box itself instead (see focusDialog): a Space or an
+    // Enter meant for the terminal must not press a button the user has not seen.
+    this.showDialog(this.confirmHost, backdrop(box, () => settle(false)), box);
+    requestAnimationFrame(() => {
+      if (!box.contains(document.activeElement)) ok.focus();
+    });
   }
 
   renderPrompt(request: PromptRequest | null): void {
@@ -183,7 +219,7 @@ export class OverlayLayer {
       el('div', { class: 'dialog-fields' }, fields),
       el('div', { class: 'dialog-actions' }, [cancel, save]),
     ]);
-    this.promptHost.replaceChildren(backdrop(box, () => settle(false)));
+    this.showDialog(this.promptHost, backdrop(box, () => settle(false)), first);
     requestAnimationFrame(() => {
       first.focus();
       first.select();

@@ -9,6 +9,7 @@ import { shortcutList } from '../keymap';
 import { listen } from '../lifecycle';
 import type { Settings } from '../model/config';
 import { THEMES } from '../theme';
+import { keepTabInside } from './common';
 
 /** What a render draws. */
 export interface SettingsContext {
@@ -213,7 +214,7 @@ export class SettingsPanel {
     ]);
     this.root.addEventListener('pointerdown', () => this.hold(), true);
     // In the capture phase: the number fields keep their key presses to themselves.
-    this.root.addEventListener('keydown', (e) => this.keepTabInside(e), true);
+    this.root.addEventListener('keydown', (e) => keepTabInside(this.root, e), true);
     this.retranslate();
   }
 
@@ -257,22 +258,6 @@ export class SettingsPanel {
     this.scrollEl.replaceChildren(...this.sections(ctx));
     const again = path && atChildPath(this.scrollEl, path);
     if (again instanceof HTMLElement && again.tagName === focused?.tagName) again.focus();
-  }
-
-  /** Tab past the last control comes back to the first, and Shift+Tab before the first goes to the last. */
-  private keepTabInside(e: KeyboardEvent): void {
-    if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey) return;
-    const controls = [...this.root.querySelectorAll<HTMLElement>('button, input, select, textarea, [tabindex]')].filter(
-      (node) => node !== this.root && node.tabIndex >= 0 && !(node as HTMLButtonElement).disabled,
-    );
-    const first = controls[0];
-    const last = controls[controls.length - 1];
-    const at = document.activeElement;
-    const wrapTo = e.shiftKey ? (at === first || at === this.root ? last : null) : at === last ? first : null;
-    if (!first || wrapTo) {
-      e.preventDefault();
-      wrapTo?.focus();
-    }
   }
 
   /** Holds renders back from a press inside the view until just after its release. */

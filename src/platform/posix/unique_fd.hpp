@@ -1,4 +1,5 @@
 #pragma once
+// Within the POSIX implementation: an owned file descriptor.
 
 #include <utility>
 

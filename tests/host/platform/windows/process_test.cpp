@@ -1,0 +1,130 @@
+#include "platform/process_info.hpp"
+#include "support.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace windows_test;
+namespace platform = tarnwick::platform;
+
+/// A started test child; ended and waited for when dropped.
+class Child {
+  public:
+    Child(const std::wstring& arguments, const std::filesystem::path& cwd = {}) {
+        std::wstring command = L"\"" + test_tool("tarnwick-test-child").native() + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ok_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               cwd.empty() ? nullptr : cwd.c_str(), &startup, &started);
+        if (ok_) {
+            ::CloseHandle(started.hThread);
+            process_ = started.hProcess;
+            pid_ = started.dwProcessId;
+        }
+    }
+    ~Child() {
+        if (ok_) {
+            end();
+            ::CloseHandle(process_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return ok_; }
+    std::uint32_t pid() const { return pid_; }
+    void end() {
+        ::TerminateProcess(process_, 1);
+        ::WaitForSingleObject(process_, 10000);
+    }
+    void wait() { ::WaitForSingleObject(process_, 10000); }
+
+  private:
+    bool ok_ = false;
+    HANDLE process_ = nullptr;
+    std::uint32_t pid_ = 0;
+};
+
+std::vector<platform::ProcessEntry> children_of(std::uint32_t pid) {
+    std::vector<platform::ProcessEntry> children;
+    for (const auto& process : platform::running_processes()) {
+        if (process.parent == pid) {
+            children.push_back(process);
+        }
+    }
+    return children;
+}
+
+/// Ends a process known only by its id.
+void end_process(std::uint32_t pid) {
+    if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        ::TerminateProcess(process, 1);
+        ::WaitForSingleObject(process, 10000);
+        ::CloseHandle(process);
+    }
+}
+
+TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
+    const WideTempDir dir;
+    Child child(L"parent", dir.path());
+    ASSERT_TRUE(child.started());
+
+    EXPECT_TRUE(platform::process_alive(child.pid()));
+    // A process being created shows in the snapshot before its name does; once the child has
+    // started its own, its parameters are in place too.
+    ASSERT_TRUE(eventually([&] {
+        const auto started = children_of(child.pid());
+        return !started.empty() && !started[0].name.empty();
+    }));
+    EXPECT_EQ(platform::process_cwd(child.pid()), dir.text() + "\\")
+        << "read from the process's parameters, with the separator the system keeps";
+    const auto grandchildren = children_of(child.pid());
+    ASSERT_EQ(grandchildren.size(), 1U);
+    EXPECT_EQ(grandchildren[0].name, "tarnwick-test-child.exe");
+    const auto ours = children_of(::GetCurrentProcessId());
+    EXPECT_TRUE(std::ranges::any_of(ours, [&](const auto& entry) { return entry.pid == child.pid(); }));
+    EXPECT_FALSE(std::ranges::any_of(ours, [&](const auto& entry) {
+        return entry.pid == grandchildren[0].pid;
+    })) << "a grandchild is not a child";
+    end_process(grandchildren[0].pid);
+
+    child.end();
+    EXPECT_FALSE(platform::process_alive(child.pid())) << "ended, though its handle is still open";
+    EXPECT_EQ(platform::process_cwd(child.pid()), std::nullopt) << "an ended process's memory cannot be read";
+}
+
+TEST(WindowsProcesses, TheExitCodeIsTheOnlyTestOfBeingAlive) {
+    Child ended_with_259(L"exit 259");
+    Child ended_with_0(L"exit 0");
+    ASSERT_TRUE(ended_with_259.started() && ended_with_0.started());
+    ended_with_259.wait();
+    ended_with_0.wait();
+    EXPECT_TRUE(platform::process_alive(ended_with_259.pid())) << "259 reads as STILL_ACTIVE";
+    EXPECT_FALSE(platform::process_alive(ended_with_0.pid()));
+}
+
+TEST(WindowsProcesses, AProcessThatDoesNotExistIsNeitherAliveNorAnywhere) {
+    constexpr std::uint32_t no_such_process = 0xFFFFFFF0;
+    EXPECT_FALSE(platform::process_alive(no_such_process));
+    EXPECT_EQ(platform::process_cwd(no_such_process), std::nullopt);
+    EXPECT_TRUE(children_of(no_such_process).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The snapshot names the program file with its ending, written as it was started.
+TEST(WindowsProcesses, AProgramFileMatchesItsSnapshotNameInEitherCase) {
+    EXPECT_TRUE(platform::runs_program_file("timeout.exe", "timeout.exe"));
+    EXPECT_TRUE(platform::runs_program_file("TIMEOUT.EXE", "timeout.exe"));
+    EXPECT_FALSE(platform::runs_program_file("timeout", "timeout.exe")) << "every program here has its ending";
+    EXPECT_FALSE(platform::runs_program_file("timeout.exe.exe", "timeout.exe"));
+}
+
+} // namespace
