@@ -66,6 +66,9 @@ struct Application::Runtime final : WindowOwner {
     void start() {
         started = true;
         auto window = std::make_unique<WebWindow>(*this, context, web_context.get(), scripts);
+        // The page takes longest to arrive, so it is asked for first and the window's set-up and
+        // showing happen while it loads; none of its commands is served before this returns to the loop.
+        window->load_page();
         for (const auto& plugin : router.plugins()) {
             plugin->attach(*window);
         }

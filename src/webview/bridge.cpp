@@ -75,4 +75,9 @@ void append_delivery_entry(std::string& script, const QueuedEvent& event) {
     script += "],";
 }
 
+void finish_delivery_script(std::string& script) {
+    script.back() = ']'; // the last entry's separator
+    script += ')';
+}
+
 } // namespace tarnwick::webview

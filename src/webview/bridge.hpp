@@ -43,27 +43,34 @@ struct QueuedEvent {
     std::string payload_json;
 };
 
-/// The script that hands `events` to the page's listeners in order, or an empty text when none of
-/// them has a listener. `listening` tells whether the page listens to an event name.
+/// Appends the delivery entries of those `events` the page listens to (`listening` tells whether
+/// it listens to an event name) to `script`, which is empty or holds earlier entries.
 template <class Listening>
-std::string delivery_script(std::span<const QueuedEvent> events, Listening&& listening);
+void append_delivery_entries(std::string& script, std::span<const QueuedEvent> events, Listening&& listening);
 
 void append_delivery_entry(std::string& script, const QueuedEvent& event);
+/// Closes a non-empty text of entries into the script that hands them to the page's listeners in order.
+void finish_delivery_script(std::string& script);
 
+/// The script that hands `events` to the page's listeners in order, or an empty text when none of
+/// them has a listener.
 template <class Listening>
 std::string delivery_script(std::span<const QueuedEvent> events, Listening&& listening) {
     std::string script;
+    append_delivery_entries(script, events, listening);
+    if (!script.empty()) {
+        finish_delivery_script(script);
+    }
+    return script;
+}
+
+template <class Listening>
+void append_delivery_entries(std::string& script, std::span<const QueuedEvent> events, Listening&& listening) {
     for (const QueuedEvent& event : events) {
         if (listening(event.name)) {
             append_delivery_entry(script, event);
         }
     }
-    if (script.empty()) {
-        return script;
-    }
-    script.back() = ']'; // the last entry's separator
-    script += ')';
-    return script;
 }
 
 } // namespace tarnwick::webview

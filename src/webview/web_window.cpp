@@ -137,6 +137,7 @@ WebWindow::WebWindow(WindowOwner& owner, const AppContext& context, WebKitWebCon
 }
 
 WebWindow::~WebWindow() {
+    drop_deliveries();
     if (!destroyed_ && window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -146,7 +147,6 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::show() {
-    load_page();
     gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
@@ -207,12 +207,43 @@ void WebWindow::deliver(std::span<const QueuedEvent> events) {
     if (destroyed_ || listeners_.empty()) {
         return;
     }
-    const std::string script =
-        delivery_script(events, [this](const std::string& name) { return listeners_.contains(name); });
-    if (!script.empty()) {
-        webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    append_delivery_entries(gathered_, events, [this](const std::string& name) { return listeners_.contains(name); });
+    if (!delivering_) {
+        send_gathered();
     }
+}
+
+// One delivery at a time: while the page is busy, events that arrive meanwhile are gathered and go
+// as one script when it is done, rather than each as a script of its own waiting in line.
+void WebWindow::send_gathered() {
+    if (gathered_.empty()) {
+        delivering_.reset();
+        return;
+    }
+    std::string script = std::move(gathered_);
+    gathered_.clear();
+    finish_delivery_script(script);
+    delivering_ = adopt(g_cancellable_new());
+    webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, delivering_.get(), &WebWindow::on_delivered, this);
+}
+
+void WebWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    const auto value = adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (!cancelled) { // a cancelled delivery belonged to a page (or a window) that is gone
+        static_cast<WebWindow*>(self)->send_gathered();
+    }
+}
+
+void WebWindow::drop_deliveries() {
+    if (delivering_) {
+        g_cancellable_cancel(delivering_.get());
+        delivering_.reset();
+    }
+    gathered_.clear();
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -251,7 +282,9 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        static_cast<WebWindow*>(self)->listeners_.clear(); // the new document has subscribed to nothing yet
+        auto& window = *static_cast<WebWindow*>(self);
+        window.listeners_.clear(); // the new document has subscribed to nothing yet
+        window.drop_deliveries();
     }
 }
 
@@ -270,6 +303,7 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
         break;
     }
     window.listeners_.clear(); // nothing of the lost page listens any more
+    window.drop_deliveries();
     window.owner_.on_window_event(window, WindowEvent::PageTerminated);
 }
 
@@ -282,6 +316,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
     window.destroyed_ = true;
+    window.drop_deliveries();
     g_signal_handlers_disconnect_by_data(window.content_.get(), self);
     g_signal_handlers_disconnect_by_data(window.view_.get(), self);
     window.owner_.on_window_event(window, WindowEvent::Destroyed);

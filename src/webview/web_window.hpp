@@ -59,7 +59,7 @@ class WebWindow final : public Window {
     WebKitWebView* web_view() const { return view_.get(); }
     bool destroyed() const { return destroyed_; }
 
-    /// Loads the page and shows the window.
+    /// Shows the window.
     void show();
     /// Loads the application's page afresh, as at the start.
     void load_page();
@@ -77,7 +77,8 @@ class WebWindow final : public Window {
     void add_listener(const std::string& event);
     void remove_listener(const std::string& event);
 
-    /// Hands a batch of events to the page's listeners.
+    /// Hands a batch of events to the page's listeners: at once when the page has run every
+    /// earlier delivery, otherwise with the next one, sent when the page has run the one before.
     void deliver(std::span<const QueuedEvent> events);
 
   private:
@@ -88,6 +89,11 @@ class WebWindow final : public Window {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
+    static void on_delivered(GObject* view, GAsyncResult* result, gpointer self);
+    /// Sends the events gathered while a delivery was running, if any.
+    void send_gathered();
+    /// Forgets the delivery running in a page that is gone, and what was gathered for it.
+    void drop_deliveries();
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
@@ -98,6 +104,11 @@ class WebWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
     std::unordered_map<std::string, int> listeners_;
+    /// Set while the page has a delivery it has not finished running; cancelled (and replaced)
+    /// when that page is gone, so that its late answer is ignored.
+    GObjectPtr<GCancellable> delivering_;
+    /// The entries of the events that came while a delivery was running, in order.
+    std::string gathered_;
     std::string_view page_end_reason_;
     bool destroyed_ = false;
 };

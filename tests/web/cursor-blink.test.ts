@@ -27,7 +27,7 @@ function terminal(blinking: boolean) {
   };
   return {
     term: term as unknown as Parameters<typeof blinkCursor>[0],
-    hidden: () => rows.classList.contains(CURSOR_HIDDEN_CLASS),
+    hidden: () => rows.querySelector(`.${CURSOR_HIDDEN_CLASS}`) !== null,
     render: () => renders.forEach((listener) => listener()),
     setBlinking,
     textarea,

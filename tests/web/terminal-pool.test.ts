@@ -3,6 +3,7 @@ import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 
 import { defaultSettings } from '../../web/src/model/config';
+import { INPUT_RECENT_MS, WRITE_PIECE_BYTES } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
 import {
   FakeFitAddon,
@@ -106,29 +107,80 @@ describe('creating a terminal', () => {
   });
 });
 
+/** What the terminal was given since the last call, joined. */
+function takeWritten(term: FakeTerminal): Uint8Array {
+  const pieces = term.writes.splice(0);
+  const joined = new Uint8Array(pieces.reduce((n, piece) => n + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    joined.set(piece, at);
+    at += piece.length;
+  }
+  return joined;
+}
+
 describe('output batching', () => {
-  it('writes whole arrays up to the frame budget, one write per frame', () => {
+  it('writes whole arrays up to the frame budget each frame, in order', () => {
     const { term } = open('p1');
     pool.write('p1', bytes(200000, 1));
     pool.write('p1', bytes(200000, 2));
     pool.write('p1', bytes(200000, 3));
     expect(frames.pending).toBe(1);
     frames.runFrame();
-    expect(term.writes.map((w) => w.length)).toEqual([400000]);
-    expect([term.writes[0][0], term.writes[0][199999], term.writes[0][200000]]).toEqual([1, 1, 2]);
+    const first = takeWritten(term);
+    expect(first.length).toBe(400000);
+    expect([first[0], first[199999], first[200000], first[399999]]).toEqual([1, 1, 2, 2]);
     frames.runFrame();
-    expect(term.writes.map((w) => w.length)).toEqual([400000, 200000]);
-    expect(term.writes[1][0]).toBe(3);
+    const second = takeWritten(term);
+    expect(second.length).toBe(200000);
+    expect([second[0], second[199999]]).toEqual([3, 3]);
     expect(frames.pending).toBe(0);
   });
 
-  it('writes one array larger than the budget whole', () => {
+  it('writes a batch in one write with nobody at work, and in pieces for a while after a key or a click', () => {
     const { term } = open('p1');
-    const big = bytes(600000, 7);
+    const batch = () => {
+      pool.write('p1', bytes(200000, 1));
+      pool.write('p1', bytes(200000, 2));
+      frames.runFrame();
+      return term.writes.splice(0);
+    };
+    expect(batch().map((w) => w.length)).toEqual([400000]);
+    const clock = vi.spyOn(performance, 'now');
+    try {
+      let now = performance.now();
+      for (const input of [new KeyboardEvent('keydown', { key: 'a' }), new MouseEvent('mousedown')]) {
+        now += 10 * INPUT_RECENT_MS;
+        clock.mockReturnValue(now);
+        document.body.dispatchEvent(new KeyboardEvent('keyup', { key: 'a' })); // only presses count
+        expect(batch()).toHaveLength(1);
+        document.body.dispatchEvent(input);
+        clock.mockReturnValue(now + INPUT_RECENT_MS - 1);
+        const pieces = batch();
+        expect(pieces).toHaveLength(Math.ceil(400000 / WRITE_PIECE_BYTES));
+        expect(pieces.every((piece) => piece.length <= WRITE_PIECE_BYTES)).toBe(true);
+        expect([pieces[0][0], pieces.at(-1)?.at(-1)]).toEqual([1, 2]);
+        clock.mockReturnValue(now + INPUT_RECENT_MS);
+        expect(batch()).toHaveLength(1);
+      }
+    } finally {
+      clock.mockRestore();
+    }
+  });
+
+  it('writes one array larger than the budget whole in one frame, and a small one as it is', () => {
+    const { term } = open('p1');
+    const big = new Uint8Array(600000).map((_, i) => i % 251);
     pool.write('p1', big);
     frames.runFrame();
-    expect(term.writes).toHaveLength(1);
-    expect(term.writes[0]).toBe(big);
+    const written = takeWritten(term);
+    // Compared byte by byte here: a deep equality of 600000 elements takes the matcher seconds.
+    expect(written.length === big.length && written.every((byte, i) => byte === big[i])).toBe(true);
+    expect(frames.pending).toBe(0);
+    const small = bytes(100, 9);
+    pool.write('p1', small);
+    frames.runFrame();
+    expect(term.writes).toEqual([small]);
   });
 
   it('drops output for a pane without a live terminal and cancels a destroyed one\'s frame', () => {
@@ -159,12 +211,12 @@ describe('output batching', () => {
       toggle(true); // the frame asked for while shown would never come
       expect(frames.pending).toBe(0);
       await new Promise((r) => setTimeout(r, 60));
-      expect(term.writes.map((w) => w.length)).toEqual([300000, 10]);
+      expect(takeWritten(term).length).toBe(300010);
       pool.write('p1', bytes(5, 3));
       toggle(false);
       expect(frames.pending).toBe(1);
       frames.runFrame();
-      expect(term.writes.map((w) => w.length)).toEqual([300000, 10, 5]);
+      expect(takeWritten(term)).toEqual(bytes(5, 3));
     } finally {
       delete (document as { hidden?: boolean }).hidden;
     }
@@ -183,12 +235,18 @@ describe('acknowledging output to the host', () => {
     });
   });
 
-  it('acknowledges each frame\'s write once the terminal has parsed it', () => {
+  it('acknowledges each frame\'s batch once the terminal has parsed its last piece', () => {
     const { term } = open('p1');
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' })); // batches now go in pieces
     for (let i = 0; i < 3; i++) pool.write('p1', bytes(200000, i));
     frames.runFrame();
     frames.runFrame();
     expect(acks).toEqual([]);
+    const firstBatchPieces = Math.ceil(400000 / WRITE_PIECE_BYTES);
+    term.parse(firstBatchPieces - 1);
+    expect(acks).toEqual([]);
+    term.parse(1);
+    expect(acks).toEqual([['p1', 400000]]);
     term.parseAll();
     expect(acks).toEqual([
       ['p1', 400000],

@@ -2,7 +2,8 @@
 // an endless CSS animation, and for as long as that runs the web view keeps its frame clock
 // waking about fifty times a second, where a blink needs two redraws a second and nothing in
 // between. The stylesheet turns that animation off; this hides the cursor for every
-// other half second instead, by a class on the terminal's rows, and starts the blink again with
+// other half second instead, by a class on the cursor's own cell (a class on the rows would have
+// the engine restyle every cell of the screen twice a second), and starts the blink again with
 // the cursor shown whenever the rows are redrawn (typed keys, output, focus), as the animation did.
 // The component marks a cursor as blinking only while the terminal has the keyboard focus and
 // the blink is on (the setting, or the program's request), so no timer runs otherwise.
@@ -12,7 +13,7 @@ import { Disposables, listen, type Undo } from './lifecycle';
 
 /** The component's animation shows the cursor for the first half of each second. */
 export const BLINK_HALF_MS = 500;
-/** Set on a terminal's rows while its blinking cursor is in the hidden half of a blink. */
+/** Set on a blinking cursor's cell while it is in the hidden half of a blink. */
 export const CURSOR_HIDDEN_CLASS = 'cursor-blink-hidden';
 
 /** Blinks the terminal's cursor from now on; returns the function that stops it, the cursor shown. */
@@ -21,26 +22,28 @@ export function blinkCursor(term: Pick<Terminal, 'element' | 'textarea' | 'onRen
   const rows = term.element?.querySelector<HTMLElement>('.xterm-rows');
   const input = term.textarea;
   if (!rows || !input) return () => owned.dispose();
-  const blinking = () => rows.querySelector('.xterm-cursor-blink') !== null;
+  /** The blinking cursor's cell; the component makes a new one whenever it redraws the cursor's row. */
+  const blinkingCursor = () => rows.querySelector<HTMLElement>('.xterm-cursor-blink');
   let cancelTick: Undo | null = null;
 
   const show = () => {
     cancelTick?.();
     cancelTick = null;
-    rows.classList.remove(CURSOR_HIDDEN_CLASS);
+    rows.querySelector(`.${CURSOR_HIDDEN_CLASS}`)?.classList.remove(CURSOR_HIDDEN_CLASS);
   };
   const tick = () => {
     cancelTick = null;
-    if (!blinking()) {
+    const cursor = blinkingCursor();
+    if (!cursor) {
       show();
       return;
     }
-    rows.classList.toggle(CURSOR_HIDDEN_CLASS);
+    cursor.classList.toggle(CURSOR_HIDDEN_CLASS);
     cancelTick = owned.timeout(tick, BLINK_HALF_MS);
   };
   const restart = () => {
     show();
-    if (blinking()) cancelTick = owned.timeout(tick, BLINK_HALF_MS);
+    if (blinkingCursor()) cancelTick = owned.timeout(tick, BLINK_HALF_MS);
   };
 
   owned.add(show);

@@ -1,5 +1,5 @@
-// One pane's xterm.js terminal: output queued and written once per animation frame (on a timer
-// while the page is hidden), the grid fitted to the pane's mount with each new size sent to the
+// One pane's xterm.js terminal: output queued and written in one batch per animation frame (on a
+// timer while the page is hidden), the grid fitted to the pane's mount with each new size sent to the
 // host, and input passed to the pane's route. Every output byte is acknowledged to the host once
 // the terminal has parsed it (or dropped it), which is what keeps a flooding session from piling
 // up output faster than the terminal takes it in.
@@ -17,6 +17,20 @@ import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
+/**
+ * While the user is at work, the most a frame's batch is handed to the terminal component in one
+ * write. The component parses each write whole before anything else on the page runs; a frame's
+ * budget of line feeds into a full scrollback takes it a hundred milliseconds or more, during
+ * which no key reaches any pane. Between writes it lets other tasks run (and redraws), so a
+ * flooding pane no longer holds up typing elsewhere.
+ */
+export const WRITE_PIECE_BYTES = 16384;
+/**
+ * How long after the last key or mouse button pressed on the page batches are written in pieces.
+ * With nobody typing, a batch goes in one write: the component takes in output fastest that way,
+ * where pieces cost it a redraw between each (about a third less output per second in one pane).
+ */
+export const INPUT_RECENT_MS = 1000;
 /**
  * A hidden page draws no frames, so while the window is minimized or hidden the next flush waits
  * this long on a timer instead: programs keep running and their output keeps being taken in.
@@ -100,6 +114,8 @@ export class TerminalInstance {
   /** The pane's resize requests, run one after another; those still waiting when it is destroyed are dropped. */
   private resizes: Promise<void> = Promise.resolve();
   private disposed = false;
+  /** When a key or a mouse button was last pressed anywhere on the page. */
+  private lastInputAt = Number.NEGATIVE_INFINITY;
 
   /** Makes the terminal and opens it in `mount`; the caller fits it once it is in place. */
   constructor(
@@ -138,6 +154,11 @@ export class TerminalInstance {
     }
     // A frame asked for before the page was hidden would not come until it is shown again.
     this.owned.add(listen(document, 'visibilitychange', () => this.rescheduleFlush()));
+    const noteInput = () => {
+      this.lastInputAt = performance.now();
+    };
+    this.owned.add(listen(window, 'keydown', noteInput, { capture: true }));
+    this.owned.add(listen(window, 'mousedown', noteInput, { capture: true }));
   }
 
   /** Queues output for the next flush. */
@@ -149,8 +170,9 @@ export class TerminalInstance {
   }
 
   /**
-   * One frame's write: whole arrays from the front of the queue until the frame budget is reached
-   * or passed (an array larger than the budget goes whole), joined into one write.
+   * One frame's batch: whole arrays from the front of the queue until the frame budget is reached
+   * or passed (an array larger than the budget goes whole), joined, and written in one write, or in
+   * pieces while the user is at work; the batch is acknowledged once its last piece has been parsed.
    */
   private flush(): void {
     this.cancelFlush = null;
@@ -167,11 +189,17 @@ export class TerminalInstance {
     this.queued -= total;
     if (taken.length > 0) {
       this.parsing += total;
-      this.term.write(joinChunks(taken, total), () => {
-        if (this.disposed) return; // acknowledged when it was destroyed
-        this.parsing -= total;
-        acknowledge(this.host, this.id, total);
-      });
+      const batch = joinChunks(taken, total);
+      const pieceBytes = performance.now() - this.lastInputAt < INPUT_RECENT_MS ? WRITE_PIECE_BYTES : total;
+      for (let at = 0; at < total; at += pieceBytes) {
+        const end = Math.min(total, at + pieceBytes);
+        const piece = at === 0 && end === total ? batch : batch.subarray(at, end);
+        this.term.write(piece, end < total ? undefined : () => {
+          if (this.disposed) return; // acknowledged when it was destroyed
+          this.parsing -= total;
+          acknowledge(this.host, this.id, total);
+        });
+      }
     }
     if (this.queue.length > 0) this.scheduleFlush();
   }

@@ -39,14 +39,18 @@ export class FakeTerminal {
     this.element = document.createElement('div');
     parent.appendChild(this.element);
   }
-  /** Callbacks of writes not yet parsed; `parseAll` runs them, as the parser does when done. */
-  unparsed: (() => void)[] = [];
+  /** Writes not yet parsed, oldest first, each with its callback; parsing runs them in order, as the parser does. */
+  unparsed: ((() => void) | undefined)[] = [];
   write(data: Uint8Array, parsed?: () => void) {
     this.writes.push(data);
-    if (parsed) this.unparsed.push(parsed);
+    this.unparsed.push(parsed);
+  }
+  /** Parses the oldest `count` writes. */
+  parse(count: number) {
+    for (const done of this.unparsed.splice(0, count)) done?.();
   }
   parseAll() {
-    for (const done of this.unparsed.splice(0)) done();
+    this.parse(this.unparsed.length);
   }
   resize(cols: number, rows: number) {
     this.cols = cols;

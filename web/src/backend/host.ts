@@ -38,10 +38,9 @@ export class HostBackend implements Backend {
     private readonly listen: Listen,
   ) {}
 
-  /** Loads the command interface, then the event interface, and resolves once both are there. */
+  /** Loads the command and the event interfaces side by side and resolves once both are there. */
   static async load(): Promise<HostBackend> {
-    const core = await import('../../webview/core');
-    const events = await import('../../webview/event');
+    const [core, events] = await Promise.all([import('../../webview/core'), import('../../webview/event')]);
     return new HostBackend(core.invoke, events.listen);
   }
 
