@@ -11,7 +11,7 @@ import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 import type { Backend } from './backend/types';
 import { blinkCursor } from './cursor-blink';
 import { ignore } from './helpers';
-import { Disposables, listen, type Undo } from './lifecycle';
+import { Disposables, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
 import { clampSequences } from './sequence-clamp';
 
@@ -114,8 +114,6 @@ export class TerminalInstance {
   /** The pane's resize requests, run one after another; those still waiting when it is destroyed are dropped. */
   private resizes: Promise<void> = Promise.resolve();
   private disposed = false;
-  /** When a key or a mouse button was last pressed anywhere on the page. */
-  private lastInputAt = Number.NEGATIVE_INFINITY;
 
   /** Makes the terminal and opens it in `mount`; the caller fits it once it is in place. */
   constructor(
@@ -123,6 +121,8 @@ export class TerminalInstance {
     readonly mount: HTMLElement,
     options: CreateOptions,
     private readonly host: TerminalHost,
+    /** Whether the user is at work: a key or a mouse button pressed on the page within INPUT_RECENT_MS. */
+    private readonly userAtWork: () => boolean,
   ) {
     this.input = options.onData;
     this.onTitle = options.onTitle;
@@ -152,13 +152,6 @@ export class TerminalInstance {
       // Full-screen programs get no wheel at all: neither cursor keys nor mouse reports.
       term.attachCustomWheelEventHandler(() => term.buffer.active.type !== 'alternate');
     }
-    // A frame asked for before the page was hidden would not come until it is shown again.
-    this.owned.add(listen(document, 'visibilitychange', () => this.rescheduleFlush()));
-    const noteInput = () => {
-      this.lastInputAt = performance.now();
-    };
-    this.owned.add(listen(window, 'keydown', noteInput, { capture: true }));
-    this.owned.add(listen(window, 'mousedown', noteInput, { capture: true }));
   }
 
   /** Queues output for the next flush. */
@@ -190,7 +183,7 @@ export class TerminalInstance {
     if (taken.length > 0) {
       this.parsing += total;
       const batch = joinChunks(taken, total);
-      const pieceBytes = performance.now() - this.lastInputAt < INPUT_RECENT_MS ? WRITE_PIECE_BYTES : total;
+      const pieceBytes = this.userAtWork() ? WRITE_PIECE_BYTES : total;
       for (let at = 0; at < total; at += pieceBytes) {
         const end = Math.min(total, at + pieceBytes);
         const piece = at === 0 && end === total ? batch : batch.subarray(at, end);
@@ -210,7 +203,8 @@ export class TerminalInstance {
       : this.owned.frame(() => this.flush());
   }
 
-  private rescheduleFlush(): void {
+  /** Asks again for a flush already asked for, now that the page has been hidden or shown. */
+  rescheduleFlush(): void {
     if (this.cancelFlush === null) return;
     this.cancelFlush();
     this.scheduleFlush();

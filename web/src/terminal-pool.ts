@@ -3,8 +3,15 @@
 // scrollback size changes. What one terminal does lives in terminal-instance.ts.
 import type { ITheme, Terminal } from '@xterm/xterm';
 
+import { Disposables, listen } from './lifecycle';
 import type { Settings } from './model/config';
-import { acknowledge, TerminalInstance, type CreateOptions, type TerminalHost } from './terminal-instance';
+import {
+  acknowledge,
+  INPUT_RECENT_MS,
+  TerminalInstance,
+  type CreateOptions,
+  type TerminalHost,
+} from './terminal-instance';
 
 export interface TerminalPool {
   has(id: string): boolean;
@@ -32,11 +39,32 @@ export function createTerminalPool(backend: TerminalHost): TerminalPool {
   const instances = new Map<string, TerminalInstance>();
   /** The settings and colours last used; a rebuild takes them. */
   let current: { settings: Settings; theme: ITheme } | null = null;
+  /** When a key or a mouse button was last pressed anywhere on the page. */
+  let lastInputAt = Number.NEGATIVE_INFINITY;
+  const userAtWork = () => performance.now() - lastInputAt < INPUT_RECENT_MS;
+  /** The page's listeners that serve every terminal, there while any terminal is. */
+  let pageListeners: Disposables | null = null;
+  const watchPage = () => {
+    if (pageListeners) return;
+    pageListeners = new Disposables();
+    const noteInput = () => {
+      lastInputAt = performance.now();
+    };
+    pageListeners.add(listen(window, 'keydown', noteInput, { capture: true }));
+    pageListeners.add(listen(window, 'mousedown', noteInput, { capture: true }));
+    // A frame asked for before the page was hidden would not come until it is shown again.
+    pageListeners.add(
+      listen(document, 'visibilitychange', () => {
+        for (const instance of instances.values()) instance.rescheduleFlush();
+      }),
+    );
+  };
 
   const create = (id: string, mount: HTMLElement, options: CreateOptions) => {
     if (instances.has(id)) return;
+    watchPage();
     current = { settings: options.settings, theme: options.theme };
-    const instance = new TerminalInstance(id, mount, options, backend);
+    const instance = new TerminalInstance(id, mount, options, backend, userAtWork);
     instances.set(id, instance);
     instance.fit();
   };
@@ -55,6 +83,8 @@ export function createTerminalPool(backend: TerminalHost): TerminalPool {
     dispose,
     disposeAll: () => {
       for (const id of [...instances.keys()]) dispose(id);
+      pageListeners?.dispose();
+      pageListeners = null;
     },
     write: (id, data) => {
       const instance = instances.get(id);
