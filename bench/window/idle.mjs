@@ -85,7 +85,7 @@ const programScript = `${probePrelude}
 window.addEventListener('load', async () => { try {
   await probe.ready(1);
   ${without.has('focus') ? 'document.activeElement?.blur();' : ''}
-  ${without.has('heartbeat') ? 'clearInterval(window.__tarnwick.app.ctrl.heartbeat);' : ''}
+  ${without.has('heartbeat') ? 'window.__tarnwick.app.ctrl.sessions.heartbeat?.();' : ''}
   report({ step: 'ready' });
 } catch (error) { report({ step: 'ready', error: String(error) }); } });
 `;
