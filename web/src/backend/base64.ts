@@ -1,7 +1,7 @@
 // Terminal output arrives as standard Base64; the bytes go to the terminal uninterpreted.
 
 /** Decodes through `atob`, for engines without a native Base64 decoder for byte arrays. */
-export function base64ToBytesPortable(text: string): Uint8Array {
+function base64ToBytesPortable(text: string): Uint8Array {
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
