@@ -126,13 +126,7 @@ class HostCli {
 
     /// Every output byte of session `id` so far, decoded, as its program wrote it (written_text).
     std::string output(const std::string& id) const {
-        std::string bytes;
-        for (const auto& event : events()) {
-            if (event["event"] == "pty:output" && event["payload"]["id"] == id) {
-                bytes += tarnwick::testing::base64_decode(event["payload"]["data"].get<std::string>());
-            }
-        }
-        return written_text(bytes);
+        return written_text(tarnwick::testing::output_bytes(events(), id));
     }
 
     /// Ends the input: the tool ends every session and exits.

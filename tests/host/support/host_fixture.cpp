@@ -51,15 +51,19 @@ void HostFixture::record(std::string_view line) {
     changed_.notify_all();
 }
 
-std::string HostFixture::output(const std::string& id) const {
+std::string output_bytes(const std::vector<nlohmann::json>& events, const std::string& id) {
     std::string bytes;
-    std::scoped_lock lock(mutex_);
-    for (const auto& event : events_) {
+    for (const auto& event : events) {
         if (event["event"] == "pty:output" && event["payload"]["id"] == id) {
             bytes += base64_decode(event["payload"]["data"].get<std::string>());
         }
     }
     return bytes;
+}
+
+std::string HostFixture::output(const std::string& id) const {
+    std::scoped_lock lock(mutex_);
+    return output_bytes(events_, id);
 }
 
 bool HostFixture::wait(const std::function<bool()>& done) {

@@ -20,6 +20,9 @@
 
 namespace tarnwick::testing {
 
+/// Every output byte of session `id` in `events` (parsed event lines), decoded.
+std::string output_bytes(const std::vector<nlohmann::json>& events, const std::string& id);
+
 #ifdef _WIN32
 /// Holds the user's configuration folder of the product for one fixture at a time, across the test
 /// processes, and removes it on taking and on letting go.

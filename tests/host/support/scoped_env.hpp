@@ -6,9 +6,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "common/text.hpp"
-
-#include <windows.h>
+#include "platform/windows/win32.hpp"
 #else
 #include <cstdlib>
 #endif
@@ -29,23 +27,20 @@ class ScopedEnv {
 
   private:
 #ifdef _WIN32
-    static std::wstring wide(const std::string& text) {
-        const std::u16string units = utf8_to_utf16_lossy(text);
-        return std::wstring(units.begin(), units.end());
-    }
     static std::optional<std::string> get(const std::string& name) {
         std::wstring value(32767, L'\0');
         ::SetLastError(ERROR_SUCCESS);
         const DWORD length =
-            ::GetEnvironmentVariableW(wide(name).c_str(), value.data(), static_cast<DWORD>(value.size()));
+            ::GetEnvironmentVariableW(platform::win32::wide(name).c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
             return std::nullopt;
         }
         value.resize(length);
-        return utf16_to_utf8_lossy(std::u16string(value.begin(), value.end()));
+        return platform::win32::narrow(value);
     }
     void set(const std::optional<std::string>& value) const {
-        ::SetEnvironmentVariableW(wide(name_).c_str(), value ? wide(*value).c_str() : nullptr);
+        ::SetEnvironmentVariableW(platform::win32::wide(name_).c_str(),
+                                  value ? platform::win32::wide(*value).c_str() : nullptr);
     }
 #else
     static std::optional<std::string> get(const std::string& name) {
