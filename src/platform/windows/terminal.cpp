@@ -79,6 +79,12 @@ bool running_under_wine() {
 /// The console's options: it takes the cursor position from the terminal, resizes without
 /// reflowing what the terminal shows, and asks for keys in its own input form. Wine's console
 /// host ends at once when asked to take the cursor position, so there that one is left out.
+/// The console's size for `size`; the console counts in signed 16-bit cells.
+COORD console_size(PtySize size) {
+    return COORD{static_cast<SHORT>(std::min<int>(size.cols, SHRT_MAX)),
+                 static_cast<SHORT>(std::min<int>(size.rows, SHRT_MAX))};
+}
+
 DWORD console_flags() {
     constexpr DWORD resize_quirk = 0x2;
     constexpr DWORD win32_input_mode = 0x4;
@@ -272,9 +278,7 @@ Result<void> PtyMaster::resize(PtySize size) {
     if (!handle_) {
         return moved_from();
     }
-    const HRESULT result = ::ResizePseudoConsole(
-        handle_->console->get(), COORD{static_cast<SHORT>(std::min<int>(size.cols, SHRT_MAX)),
-                                       static_cast<SHORT>(std::min<int>(size.rows, SHRT_MAX))});
+    const HRESULT result = ::ResizePseudoConsole(handle_->console->get(), console_size(size));
     if (FAILED(result)) {
         return make_error(messages::console_not_resized(
             size.cols, size.rows, "HRESULT: " + std::to_string(static_cast<std::int32_t>(result))));
@@ -311,9 +315,7 @@ Result<PtyPair> open_pty(PtySize size) {
 
     HPCON handle = nullptr;
     const HRESULT created =
-        ::CreatePseudoConsole(COORD{static_cast<SHORT>(std::min<int>(size.cols, SHRT_MAX)),
-                                    static_cast<SHORT>(std::min<int>(size.rows, SHRT_MAX))},
-                              console_input.get(), console_output.get(), console_flags(), &handle);
+        ::CreatePseudoConsole(console_size(size), console_input.get(), console_output.get(), console_flags(), &handle);
     if (FAILED(created)) {
         return make_error(messages::console_not_created(static_cast<std::int32_t>(created)));
     }
