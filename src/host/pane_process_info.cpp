@@ -5,6 +5,7 @@
 #include "common/text.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace tarnwick::host {
@@ -14,7 +15,9 @@ namespace {
 /// by their program files' names.
 constexpr std::string_view not_counted[] = {"conhost.exe", "timeout.exe", "openconsole.exe", "conemu.exe"};
 
-PaneProcessInfo probe(const std::string& id, std::uint32_t pid) {
+/// `processes` gives the system's process list, scanned once for all the panes of one request.
+template <class Processes>
+PaneProcessInfo probe(const std::string& id, std::uint32_t pid, Processes&& processes) {
     PaneProcessInfo info;
     info.id = id;
     info.alive = platform::process_alive(pid);
@@ -25,7 +28,7 @@ PaneProcessInfo probe(const std::string& id, std::uint32_t pid) {
         info.cwd_name = path_leaf_name(*info.cwd);
     }
     if (info.alive) {
-        info.children = count_children(pid, platform::running_processes());
+        info.children = count_children(pid, processes());
     }
     return info;
 }
@@ -73,12 +76,19 @@ std::vector<PaneProcessInfo> pane_process_info(AppState& state, const std::vecto
         std::scoped_lock lock(state.process_ids.mutex);
         pids = state.process_ids.pids;
     }
+    std::optional<std::vector<platform::ProcessEntry>> processes;
+    const auto listed = [&]() -> const std::vector<platform::ProcessEntry>& {
+        if (!processes) {
+            processes = platform::running_processes();
+        }
+        return *processes;
+    };
     std::vector<PaneProcessInfo> entries;
     entries.reserve(ids.size());
     for (const std::string& id : ids) {
         const auto found = pids.find(id);
         if (found != pids.end()) {
-            entries.push_back(probe(id, found->second));
+            entries.push_back(probe(id, found->second, listed));
         } else {
             entries.emplace_back().id = id; // never started, or killed: nothing to ask
         }
