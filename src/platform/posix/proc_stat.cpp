@@ -1,12 +1,15 @@
 #include "platform/posix/proc_stat.hpp"
 
+#include "platform/fs.hpp"
+
 #include <charconv>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace tarnwick::platform::posix {
+namespace {
 
+/// The content of a small /proc file, or nothing when it cannot be read.
 std::optional<std::string> read_proc_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -24,6 +27,8 @@ std::optional<std::string> read_proc_file(const std::string& path) {
     ::close(fd);
     return content;
 }
+
+} // namespace
 
 std::optional<ProcStat> read_proc_stat(std::string_view pid) {
     const auto content = read_proc_file("/proc/" + std::string(pid) + "/stat");
@@ -55,18 +60,10 @@ std::optional<ProcStat> read_proc_stat(std::string_view pid) {
 }
 
 std::vector<std::string> listed_process_ids() {
-    std::vector<std::string> ids;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return ids;
-    }
-    while (const dirent* entry = ::readdir(proc)) {
-        const std::string_view name = entry->d_name;
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos) {
-            ids.emplace_back(name);
-        }
-    }
-    ::closedir(proc);
+    std::vector<std::string> ids = directory_names("/proc");
+    std::erase_if(ids, [](const std::string& name) {
+        return name.empty() || name.find_first_not_of("0123456789") != std::string::npos;
+    });
     return ids;
 }
 

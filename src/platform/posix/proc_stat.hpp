@@ -21,9 +21,6 @@ struct ProcStat {
     bool ended() const { return state == 'Z' || state == 'X' || state == 'x'; }
 };
 
-/// The content of a small /proc file, or nothing when it cannot be read.
-std::optional<std::string> read_proc_file(const std::string& path);
-
 /// The stat fields of process `pid` (its id as text), or nothing when it is gone.
 std::optional<ProcStat> read_proc_stat(std::string_view pid);
 
