@@ -38,6 +38,9 @@ std::string path_to_plain_string(std::string_view path) {
     return text;
 }
 
+namespace {
+
+/// Appends the entry unless a listed entry has the same path, ASCII letters compared without case.
 void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path) {
     const bool listed = std::ranges::any_of(
         shells, [&](const ShellEntry& entry) { return equal_ignoring_ascii_case(entry.path, path); });
@@ -45,6 +48,8 @@ void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::s
         shells.push_back(ShellEntry{std::move(name), std::move(path)});
     }
 }
+
+} // namespace
 
 std::vector<ShellEntry> list_shells() {
     struct Candidate {

@@ -26,9 +26,6 @@ struct ShellEntry {
     std::string path;
 };
 
-/// Appends the entry unless a listed entry has the same path, ASCII letters compared without case.
-void push_unique_shell(std::vector<ShellEntry>& shells, std::string name, std::string path);
-
 /// The known shells found on PATH, in the order of the candidate table; the default shell alone
 /// when none is found.
 std::vector<ShellEntry> list_shells();
