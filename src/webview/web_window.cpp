@@ -137,7 +137,7 @@ WebWindow::WebWindow(WindowOwner& owner, const AppContext& context, WebKitWebCon
 }
 
 WebWindow::~WebWindow() {
-    drop_deliveries();
+    forget_page();
     if (!destroyed_ && window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -238,7 +238,8 @@ void WebWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer self)
     }
 }
 
-void WebWindow::drop_deliveries() {
+void WebWindow::forget_page() {
+    listeners_.clear();
     if (delivering_) {
         g_cancellable_cancel(delivering_.get());
         delivering_.reset();
@@ -282,9 +283,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        auto& window = *static_cast<WebWindow*>(self);
-        window.listeners_.clear(); // the new document has subscribed to nothing yet
-        window.drop_deliveries();
+        static_cast<WebWindow*>(self)->forget_page(); // the new document has subscribed to nothing yet
     }
 }
 
@@ -302,8 +301,7 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
         window.page_end_reason_ = messages::page_process_ended;
         break;
     }
-    window.listeners_.clear(); // nothing of the lost page listens any more
-    window.drop_deliveries();
+    window.forget_page(); // nothing of the lost page listens any more
     window.owner_.on_window_event(window, WindowEvent::PageTerminated);
 }
 
@@ -316,7 +314,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
     window.destroyed_ = true;
-    window.drop_deliveries();
+    window.forget_page();
     g_signal_handlers_disconnect_by_data(window.content_.get(), self);
     g_signal_handlers_disconnect_by_data(window.view_.get(), self);
     window.owner_.on_window_event(window, WindowEvent::Destroyed);

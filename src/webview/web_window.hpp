@@ -92,8 +92,9 @@ class WebWindow final : public Window {
     static void on_delivered(GObject* view, GAsyncResult* result, gpointer self);
     /// Sends the events gathered while a delivery was running, if any.
     void send_gathered();
-    /// Forgets the delivery running in a page that is gone, and what was gathered for it.
-    void drop_deliveries();
+    /// Forgets a page that is gone: its subscriptions, the delivery running in it, and what was
+    /// gathered for it.
+    void forget_page();
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
