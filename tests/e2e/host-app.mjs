@@ -1,12 +1,13 @@
 // The real program under a private Xvfb, with a test script injected into its page: the script
 // reports through the page console ("TARNWICK-TEST <json>" lines in the program's output).
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
 
+import { processList } from './lib/app-probe.mjs';
 import { buildDir, distDir } from './lib/paths.mjs';
 import { startXvfb } from './lib/xvfb.mjs';
 
@@ -142,14 +143,5 @@ export async function processRunning(pid) {
 
 /** The live children of process `pid`: their ids and names (the system keeps 15 bytes of a name). */
 export async function childProcesses(pid) {
-  const found = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = text.lastIndexOf(')');
-    const [state, ppid] = text.slice(close + 2).split(' ');
-    const name = text.slice(text.indexOf('(') + 1, close);
-    if (Number(ppid) === pid && state !== 'Z') found.push({ pid: Number(entry), name });
-  }
-  return found;
+  return (await processList()).filter((p) => p.ppid === pid && p.state !== 'Z').map(({ pid: id, name }) => ({ pid: id, name }));
 }

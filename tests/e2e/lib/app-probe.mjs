@@ -108,6 +108,12 @@ async function stat(pid, file = `/proc/${pid}/stat`) {
   return { pid, name: text.slice(text.indexOf('(') + 1, close), state: fields[0], ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
 }
 
+/** Every process the system lists now, each as { pid, name, state, ppid, ticks }. */
+export async function processList() {
+  const ids = (await readdir('/proc')).filter((e) => /^\d+$/.test(e));
+  return (await Promise.all(ids.map((e) => stat(Number(e))))).filter(Boolean);
+}
+
 /** Resident (Rss) and proportional (Pss) size in MiB of one process, from its smaps rollup. */
 async function residentOf(pid) {
   const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
@@ -120,8 +126,7 @@ async function residentOf(pid) {
  * shells), each as { pid, name, ticks }. Works for any process that runs a web view.
  */
 export async function hostProcesses(hostPid) {
-  const all = (await Promise.all((await readdir('/proc')).filter((e) => /^\d+$/.test(e)).map((e) => stat(Number(e)))))
-    .filter(Boolean);
+  const all = await processList();
   const children = new Map();
   for (const p of all) children.set(p.ppid, [...(children.get(p.ppid) ?? []), p]);
   const measured = [];
