@@ -36,7 +36,7 @@ TEST(SaveConfig, AProcessKilledWhileSavingLeavesTheOldOrTheNewConfiguration) {
     for (int kill = 0; kill < 250; ++kill) {
         const fs::path marker = markers.path() / std::to_string(kill);
         TestProcess child(test_tool("tarnwick-test-saving-child"), {dir / "tarnwick.json", path_text(marker)});
-        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.started()) << "kill " << kill << ": " << child.start_error();
         // Once the child has saved in full, its saves have removed what the previous child left.
         const bool saved_once = eventually([&] { return fs::exists(marker); }, std::chrono::seconds(60));
         std::this_thread::sleep_for(

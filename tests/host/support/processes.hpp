@@ -18,6 +18,7 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,8 @@ class TestProcess {
             ::CloseHandle(started.hThread);
             process_.reset(started.hProcess);
             pid_ = started.dwProcessId;
+        } else {
+            start_error_ = platform::win32::last_error_text();
         }
 #else
         std::vector<std::string> texts = {program.string()};
@@ -67,8 +70,10 @@ class TestProcess {
         }
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+        if (const int error = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ); error == 0) {
             pid_ = static_cast<std::uint32_t>(pid);
+        } else {
+            start_error_ = std::strerror(error);
         }
 #endif
     }
@@ -83,6 +88,10 @@ class TestProcess {
 
     bool started() const {
         return pid_ != 0;
+    }
+    /// The system's reason when the program could not be started.
+    const std::string& start_error() const {
+        return start_error_;
     }
     std::uint32_t pid() const {
         return pid_;
@@ -124,6 +133,7 @@ class TestProcess {
     platform::win32::UniqueHandle process_;
 #endif
     std::uint32_t pid_ = 0;
+    std::string start_error_;
     bool running_ = true;
 };
 
