@@ -44,7 +44,9 @@ class TestProcess {
     /// The exit status `wait` gives for a process that `kill` ended.
     static constexpr int killed = 128 + 9;
 
-    TestProcess(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    /// Starts `program` with `args`, in the folder `cwd` when one is given.
+    TestProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                const std::filesystem::path& cwd = {}) {
 #ifdef _WIN32
         std::wstring line = platform::win32::quoted_argument(program.native());
         for (const auto& arg : args) {
@@ -53,8 +55,8 @@ class TestProcess {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &started)) {
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             cwd.empty() ? nullptr : cwd.c_str(), &startup, &started)) {
             ::CloseHandle(started.hThread);
             process_.reset(started.hProcess);
             pid_ = started.dwProcessId;
@@ -69,12 +71,18 @@ class TestProcess {
             argv.push_back(text.data());
         }
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (!cwd.empty()) {
+            ::posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        }
         pid_t pid = 0;
-        if (const int error = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ); error == 0) {
+        if (const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ); error == 0) {
             pid_ = static_cast<std::uint32_t>(pid);
         } else {
             start_error_ = std::strerror(error);
         }
+        ::posix_spawn_file_actions_destroy(&actions);
 #endif
     }
     TestProcess(const TestProcess&) = delete;

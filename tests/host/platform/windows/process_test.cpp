@@ -11,44 +11,12 @@ namespace {
 using namespace windows_test;
 namespace platform = tarnwick::platform;
 
-/// A started test child; ended and waited for when dropped.
-class Child {
-  public:
-    Child(const std::wstring& arguments, const std::filesystem::path& cwd = {}) {
-        std::wstring command = L"\"" + test_tool("tarnwick-test-child").native() + L"\" " + arguments;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ok_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               cwd.empty() ? nullptr : cwd.c_str(), &startup, &started);
-        if (ok_) {
-            ::CloseHandle(started.hThread);
-            process_ = started.hProcess;
-            pid_ = started.dwProcessId;
-        }
-    }
-    ~Child() {
-        if (ok_) {
-            end();
-            ::CloseHandle(process_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+using tarnwick::testing::TestProcess;
 
-    bool started() const { return ok_; }
-    std::uint32_t pid() const { return pid_; }
-    void end() {
-        ::TerminateProcess(process_, 1);
-        ::WaitForSingleObject(process_, 10000);
-    }
-    void wait() { ::WaitForSingleObject(process_, 10000); }
-
-  private:
-    bool ok_ = false;
-    HANDLE process_ = nullptr;
-    std::uint32_t pid_ = 0;
-};
+/// The test child program, started with `args`, in `cwd` when one is given.
+TestProcess child_process(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
+    return TestProcess(test_tool("tarnwick-test-child"), args, cwd);
+}
 
 std::vector<platform::ProcessEntry> children_of(std::uint32_t pid) {
     std::vector<platform::ProcessEntry> children;
@@ -71,7 +39,7 @@ void end_process(std::uint32_t pid) {
 
 TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
     const WideTempDir dir;
-    Child child(L"parent", dir.path());
+    TestProcess child = child_process({"parent"}, dir.path());
     ASSERT_TRUE(child.started());
 
     EXPECT_TRUE(platform::process_alive(child.pid()));
@@ -93,14 +61,15 @@ TEST(WindowsProcesses, ARunningChildIsAliveWithItsDirectoryAndItsOwnChildren) {
     })) << "a grandchild is not a child";
     end_process(grandchildren[0].pid);
 
-    child.end();
+    child.kill();
+    child.wait();
     EXPECT_FALSE(platform::process_alive(child.pid())) << "ended, though its handle is still open";
     EXPECT_EQ(platform::process_cwd(child.pid()), std::nullopt) << "an ended process's memory cannot be read";
 }
 
 TEST(WindowsProcesses, TheExitCodeIsTheOnlyTestOfBeingAlive) {
-    Child ended_with_259(L"exit 259");
-    Child ended_with_0(L"exit 0");
+    TestProcess ended_with_259 = child_process({"exit", "259"});
+    TestProcess ended_with_0 = child_process({"exit", "0"});
     ASSERT_TRUE(ended_with_259.started() && ended_with_0.started());
     ended_with_259.wait();
     ended_with_0.wait();
