@@ -19,24 +19,14 @@ using nlohmann::json;
 using tarnwick::testing::eventually;
 using tarnwick::testing::home_variable;
 using tarnwick::testing::HostFixture;
+using tarnwick::testing::interactive_shell;
 using tarnwick::testing::path_list;
 using tarnwick::testing::process_gone;
 using tarnwick::testing::program_file_name;
 using tarnwick::testing::read_bytes;
 using tarnwick::testing::ScopedEnv;
 using tarnwick::testing::TempDir;
-using tarnwick::testing::test_tool;
 using tarnwick::testing::write_program;
-
-/// A shell that reads commands from its terminal: sh on POSIX systems; on Windows the console test
-/// program, which reads its steps a line at a time.
-std::string interactive_shell() {
-#ifdef _WIN32
-    return tarnwick::path_text(test_tool("tarnwick-test-console"));
-#else
-    return "/bin/sh";
-#endif
-}
 
 /// What the Enter key sends.
 constexpr const char* enter = "\r";

@@ -5,6 +5,7 @@
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 #include "support/processes.hpp"
+#include "support/session_program.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +17,6 @@ using nlohmann::json;
 using tarnwick::testing::eventually;
 using tarnwick::testing::HostFixture;
 using tarnwick::testing::TempDir;
-using tarnwick::testing::test_tool;
 
 json info(HostFixture& host, const json& ids) {
     return host.ok("pane_process_info", {{"ids", ids}});
@@ -30,15 +30,14 @@ json neutral(const std::string& id) {
 /// end that child and end itself. On Windows the console test program, which reads its steps a
 /// line at a time, and whose directory the system gives with a trailing separator.
 struct ShellLines {
+    std::string shell = tarnwick::testing::interactive_shell();
 #ifdef _WIN32
-    std::string shell = tarnwick::path_text(test_tool("tarnwick-test-console"));
     std::string to_proj = "cd proj\rprint moved\r";
     std::string start_child = "child\r";
     std::string end_child = "end-child\r";
     std::string exit = "exit 0\r";
     std::string separator = "\\";
 #else
-    std::string shell = "/bin/sh";
     std::string to_proj = "cd proj && echo moved\n";
     // `sleep` runs in the foreground as the shell's one child; its own children would not count.
     std::string start_child = "sleep 30\n";

@@ -28,14 +28,18 @@ extern char** environ; // NOLINT: the POSIX process environment
 
 namespace tarnwick::testing {
 
+/// The file name of a program called `name`: on Windows with ".exe", which the search of PATH
+/// tries and a process needs.
+inline std::string program_file_name(std::string name) {
+#ifdef _WIN32
+    name += ".exe";
+#endif
+    return name;
+}
+
 /// A helper program of the tests (TARNWICK_TEST_TOOLS_DIR, set by the build), by its name.
 inline std::filesystem::path test_tool(std::string_view name) {
-#ifdef _WIN32
-    const std::string file = std::string(name) + ".exe";
-#else
-    const std::string file(name);
-#endif
-    return path_from_text(TARNWICK_TEST_TOOLS_DIR) / path_from_text(file);
+    return path_from_text(TARNWICK_TEST_TOOLS_DIR) / path_from_text(program_file_name(std::string(name)));
 }
 
 /// A started helper program; killed and waited for when dropped, if still running.

@@ -25,6 +25,16 @@ struct ProgramCall {
     std::vector<std::string> args;
 };
 
+/// A shell that reads commands from its terminal: sh on POSIX systems; on Windows the console test
+/// program, which reads its steps a line at a time.
+inline std::string interactive_shell() {
+#ifdef _WIN32
+    return path_text(test_tool("tarnwick-test-console"));
+#else
+    return "/bin/sh";
+#endif
+}
+
 /// `/bin/sh -c posix_script` on POSIX systems; the console test program with `windows_steps` on
 /// Windows.
 inline ProgramCall script([[maybe_unused]] std::string posix_script,
@@ -34,15 +44,6 @@ inline ProgramCall script([[maybe_unused]] std::string posix_script,
 #else
     return {"/bin/sh", {"-c", std::move(posix_script)}};
 #endif
-}
-
-/// The file name of a program called `name`: on Windows with ".exe", which the search of PATH
-/// tries and a process needs.
-inline std::string program_file_name(std::string name) {
-#ifdef _WIN32
-    name += ".exe";
-#endif
-    return name;
 }
 
 /// The bytes a session's program wrote, as the tests compare them: on POSIX systems exactly as they
