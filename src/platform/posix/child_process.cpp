@@ -61,15 +61,20 @@ std::string command_line(const PtyCommand& command) {
     return line;
 }
 
-/// The child's environment: the host's own, with `changes` set over it in order. Names are
-/// matched exactly, as the system does.
+/// Whether the environment entry `entry` ("NAME=value") sets `name`; names are matched exactly, as
+/// the system does.
+bool sets_variable(std::string_view entry, std::string_view name) {
+    return entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name);
+}
+
+/// The child's environment: the host's own, with `changes` set over it in order.
 std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
     std::vector<std::string> entries = process_environment();
     for (const auto& [name, value] : changes) {
         std::string entry = name + "=" + value;
         bool replaced = false;
         for (auto& existing : entries) {
-            if (existing.size() > name.size() && existing[name.size()] == '=' && existing.starts_with(name)) {
+            if (sets_variable(existing, name)) {
                 existing = std::move(entry);
                 replaced = true;
                 break;
@@ -84,7 +89,7 @@ std::vector<std::string> child_environment(const std::vector<std::pair<std::stri
 
 std::string_view env_value(const std::vector<std::string>& entries, std::string_view name) {
     for (const auto& entry : entries) {
-        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
+        if (sets_variable(entry, name)) {
             return std::string_view(entry).substr(name.size() + 1);
         }
     }
