@@ -72,6 +72,14 @@ Error moved_from() {
     return make_error(system_message(EBADF));
 }
 
+/// Tells the terminal its size in cells; errno says why when it refuses.
+bool set_window_size(int fd, PtySize size) {
+    winsize ws{};
+    ws.ws_col = size.cols;
+    ws.ws_row = size.rows;
+    return ::ioctl(fd, TIOCSWINSZ, &ws) == 0;
+}
+
 } // namespace
 
 struct PtyReader::Handle : Endpoint {};
@@ -209,10 +217,7 @@ Result<void> PtyMaster::resize(PtySize size) {
     if (!handle_) {
         return moved_from();
     }
-    winsize ws{};
-    ws.ws_col = size.cols;
-    ws.ws_row = size.rows;
-    if (::ioctl(handle_->fd.get(), TIOCSWINSZ, &ws) != 0) {
+    if (!set_window_size(handle_->fd.get(), size)) {
         return make_error(messages::console_not_resized(size.cols, size.rows, system_message(errno)));
     }
     return {};
@@ -242,10 +247,7 @@ Result<PtyPair> open_pty(PtySize size) {
         modes.c_iflag |= IUTF8;
         ::tcsetattr(slave.get(), TCSANOW, &modes);
     }
-    winsize ws{};
-    ws.ws_col = size.cols;
-    ws.ws_row = size.rows;
-    if (::ioctl(master.get(), TIOCSWINSZ, &ws) != 0) {
+    if (!set_window_size(master.get(), size)) {
         return last_error();
     }
     const int flags = ::fcntl(master.get(), F_GETFL);
