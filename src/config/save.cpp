@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::config {
 namespace {
@@ -28,29 +29,33 @@ std::filesystem::path with_extension(const std::filesystem::path& path, const st
 /// How the names of the temporary files for `target` begin ("tarnwick.json.tmp-"); the id of the
 /// saving process follows.
 std::string temporary_prefix(const std::filesystem::path& target) {
-    return target.filename().string() + ".tmp-";
+    return path_text(target.filename()) + ".tmp-";
 }
 
 std::filesystem::path temporary_of(const std::filesystem::path& target) {
-    return target.parent_path() / (temporary_prefix(target) + std::to_string(platform::process_id()));
+    return target.parent_path() / path_from_text(temporary_prefix(target) + std::to_string(platform::process_id()));
 }
 
 /// Removes the temporary files that saves of processes no longer running left beside `targets`
 /// (a save killed half-way). Those of running processes stay: another instance may be saving.
 void remove_stale_temporaries(const std::filesystem::path& dir,
                               std::initializer_list<std::filesystem::path> targets) {
+    std::vector<std::string> prefixes;
+    for (const auto& target : targets) {
+        prefixes.push_back(temporary_prefix(target));
+    }
+    const std::uint32_t own_pid = platform::process_id();
     for (const std::string& name : platform::directory_names(dir)) {
-        for (const auto& target : targets) {
-            const std::string prefix = temporary_prefix(target);
+        for (const std::string& prefix : prefixes) {
             if (!name.starts_with(prefix)) {
                 continue;
             }
             const std::string_view digits = std::string_view(name).substr(prefix.size());
             std::uint32_t pid = 0;
             const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-            if (error == std::errc{} && end == digits.data() + digits.size() &&
-                pid != platform::process_id() && !platform::process_alive(pid)) {
-                (void)platform::remove_file(dir / name);
+            if (error == std::errc{} && end == digits.data() + digits.size() && pid != own_pid &&
+                !platform::process_alive(pid)) {
+                (void)platform::remove_file(dir / path_from_text(name));
             }
         }
     }
