@@ -56,7 +56,8 @@ export function isWindowsAgent(): boolean {
   return typeof navigator !== 'undefined' && navigator.userAgent.toLowerCase().includes('windows');
 }
 
-function terminalOptions(settings: Settings, theme: ITheme): ITerminalOptions {
+/** The terminal options that follow the settings as they change. */
+function settingOptions(settings: Settings): ITerminalOptions {
   return {
     fontFamily: settings.fontFamily,
     fontSize: settings.fontSize,
@@ -64,6 +65,12 @@ function terminalOptions(settings: Settings, theme: ITheme): ITerminalOptions {
     letterSpacing: settings.letterSpacing,
     cursorStyle: settings.cursorStyle as ITerminalOptions['cursorStyle'],
     cursorBlink: settings.cursorBlink,
+  };
+}
+
+function terminalOptions(settings: Settings, theme: ITheme): ITerminalOptions {
+  return {
+    ...settingOptions(settings),
     cursorInactiveStyle: 'outline',
     scrollback: settings.scrollback,
     theme,
@@ -260,12 +267,7 @@ export class TerminalInstance {
   applySettings(settings: Settings, theme: ITheme): void {
     const { term } = this;
     const recolour = JSON.stringify(term.options.theme ?? {}) !== JSON.stringify(theme);
-    term.options.fontFamily = settings.fontFamily;
-    term.options.fontSize = settings.fontSize;
-    term.options.lineHeight = settings.lineHeight;
-    term.options.letterSpacing = settings.letterSpacing;
-    term.options.cursorStyle = settings.cursorStyle as ITerminalOptions['cursorStyle'];
-    term.options.cursorBlink = settings.cursorBlink;
+    Object.assign(term.options, settingOptions(settings));
     if (recolour) {
       term.options.theme = theme;
       try {
