@@ -16,17 +16,15 @@
 // ceiling ("display-design ratio").
 //   node bench/window/display.mjs [blocks=64] [rounds=3]
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 
 import { startHost } from '../../tests/e2e/host-app.mjs';
-import { appConfig, hostProcesses, probePrelude, processTimes } from '../../tests/e2e/lib/app-probe.mjs';
+import { appConfig, hostProcesses, probePrelude, processTimes, TICKS_PER_SECOND } from '../../tests/e2e/lib/app-probe.mjs';
 import { outputBlock } from './output-sample.mjs';
 
 const blocks = Number(process.argv[2] ?? 64);
 const rounds = Number(process.argv[3] ?? 3);
-const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const PHASES = ['memory', 'program', 'design'];
 /** The bytes a session may have read and not yet had acknowledged by the page (the host's output window). */
 const OUTPUT_WINDOW = 512 * 1024;

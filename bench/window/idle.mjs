@@ -14,12 +14,12 @@
 //   caret      text fields' carets do not blink: GTK's blink time set to its longest in the user's
 //              GTK settings (the hidden input field that takes the terminal's keys has a caret;
 //              GTK's "no blinking" makes the engine redraw it on every frame instead)
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import path from 'node:path';
 import readline from 'node:readline';
 
 import { startHost } from '../../tests/e2e/host-app.mjs';
-import { appConfig, hostProcesses, probePrelude, processTimes } from '../../tests/e2e/lib/app-probe.mjs';
+import { appConfig, hostProcesses, probePrelude, processTimes, TICKS_PER_SECOND } from '../../tests/e2e/lib/app-probe.mjs';
 import { buildDir } from '../../tests/e2e/lib/paths.mjs';
 import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 
@@ -32,7 +32,6 @@ for (const cause of without) {
 }
 /** Settling after the first frame: the splash fades, the first fits and heartbeats run, the collector calms. */
 const SETTLE_MS = 5000;
-const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

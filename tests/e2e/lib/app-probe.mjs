@@ -2,6 +2,7 @@
 // that reaches the panes' terminals through the page's debug handle, and the resident memory of
 // the host with its web-view processes and their CPU time. Shared by the flood test and the window
 // benchmarks.
+import { execFileSync } from 'node:child_process';
 import { readFile, readdir } from 'node:fs/promises';
 
 /** The pane ids of a bench configuration, in the order the tab shows them. */
@@ -152,8 +153,11 @@ export async function hostMemory(hostPid) {
   };
 }
 
+/** The clock ticks in a second, the unit of processTimes. */
+export const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
 /**
- * The CPU time used so far by one process, in clock ticks (1/100 s here), and by each of its
+ * The CPU time used so far by one process, in clock ticks (TICKS_PER_SECOND), and by each of its
  * live threads, with each thread's context switches (how often it has woken).
  */
 export async function processTimes(pid) {
