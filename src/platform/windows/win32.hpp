@@ -21,7 +21,7 @@ inline std::wstring wide(std::string_view text) {
 
 /// The system's UTF-16 `text` as UTF-8; unpaired surrogates become U+FFFD.
 inline std::string narrow(std::wstring_view text) {
-    return utf16_to_utf8_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+    return utf16_to_utf8_lossy(std::u16string(text.begin(), text.end()));
 }
 
 /// The system's description of the error `code`, without its closing full stop and line break.
