@@ -12,22 +12,17 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 
-#if __has_include(<linux/close_range.h>)
-#include <linux/close_range.h>
-#endif
-
 namespace tarnwick::platform {
 
 namespace {
 
-using posix::keep_above_stdio;
 using posix::last_error;
 using posix::system_message;
 
@@ -51,6 +46,49 @@ std::string quoted(std::string_view arg) {
     out += '\'';
     return out;
 }
+
+/// The steps posix_spawn takes in the child before the exec: default signal handling and no
+/// blocked signals, a new session, the terminal (opened by its name, so it becomes the
+/// controlling terminal) on 0, 1 and 2, the working directory, and no other descriptor of the
+/// host's left open.
+struct SpawnSetup {
+    SpawnSetup() {
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_init(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+
+    /// Zero, or the error of the step that could not be set up.
+    int prepare(const char* terminal_name, const std::string& cwd) {
+        sigset_t all;
+        sigset_t none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        int error = posix_spawnattr_setsigdefault(&attributes, &all);
+        error = error != 0 ? error : posix_spawnattr_setsigmask(&attributes, &none);
+        error = error != 0 ? error
+                           : posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSID |
+                                                                                      POSIX_SPAWN_SETSIGDEF |
+                                                                                      POSIX_SPAWN_SETSIGMASK));
+        error = error != 0 ? error
+                           : posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_name, O_RDWR, 0);
+        error = error != 0 ? error : posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+        error = error != 0 ? error : posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+        if (error == 0 && !cwd.empty()) {
+            error = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        }
+        // Descriptors the host opened without close-on-exec must not leak into the shell.
+        return error != 0 ? error : posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    }
+
+    posix_spawnattr_t attributes{};
+    posix_spawn_file_actions_t actions{};
+};
 
 std::string command_line(const PtyCommand& command) {
     std::string line = quoted(command.program);
@@ -162,8 +200,6 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         return make_error(messages::exec_failed(command_line(command), command.cwd, system_message(error)));
     };
 
-    // Everything the child needs is prepared here: between fork and exec only async-signal-safe
-    // calls are allowed.
     std::vector<std::string> environment = child_environment(command.env);
     std::string path = command.program;
     if (path.find('/') == std::string::npos) {
@@ -187,18 +223,6 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
     }
     envp.push_back(nullptr);
 
-    // A close-on-exec pipe carries the child's errno back when it cannot exec; a successful exec
-    // closes it empty.
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        return last_error();
-    }
-    UniqueFd status_read(pipe_fds[0]);
-    UniqueFd status_write(pipe_fds[1]);
-    if (auto moved = keep_above_stdio(status_write); !moved) {
-        return make_error(std::move(moved).error());
-    }
-
     if (!handle_) {
         return make_error(system_message(EBADF));
     }
@@ -207,48 +231,25 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
     if (::fstat(slave, &terminal) != 0) {
         return last_error();
     }
-    const int status_fd = status_write.get();
-    const char* const cwd = command.cwd.empty() ? nullptr : command.cwd.c_str();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return last_error();
-    }
-    if (pid == 0) {
-        // The child: signal state of its own, a new session with the terminal as controlling
-        // terminal, the terminal on 0, 1 and 2, then exec.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig) {
-            sigaction(sig, &dfl, nullptr);
-        }
-        int error = 0;
-        if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0 || dup2(slave, STDIN_FILENO) < 0 ||
-            dup2(slave, STDOUT_FILENO) < 0 || dup2(slave, STDERR_FILENO) < 0 || (cwd && chdir(cwd) < 0)) {
-            error = errno;
-        } else {
-#ifdef CLOSE_RANGE_CLOEXEC
-            // Descriptors the host opened without close-on-exec must not leak into the shell.
-            close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
-            execve(path.c_str(), argv.data(), envp.data());
-            error = errno;
-        }
-        [[maybe_unused]] const auto ignored = write(status_fd, &error, sizeof error);
-        _exit(127);
+    // Opened again by its name in the child, after it has become a session leader: a terminal
+    // that a session leader without one opens becomes its controlling terminal.
+    char terminal_name[128];
+    if (const int error = ::ttyname_r(slave, terminal_name, sizeof terminal_name); error != 0) {
+        return make_error(system_message(error));
     }
 
-    status_write.reset();
-    int child_error = 0;
-    ssize_t n = 0;
-    while ((n = ::read(status_read.get(), &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+    // The host is a large process: a copy of it made by fork takes longer to make and to throw
+    // away at exec than the shell takes to start. posix_spawn runs the child in the host's memory
+    // until it execs, and reports any step that fails (the directory, the exec) with its error.
+    SpawnSetup setup;
+    if (const int error = setup.prepare(terminal_name, command.cwd); error != 0) {
+        return make_error(system_message(error));
     }
-    if (n == static_cast<ssize_t>(sizeof child_error)) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return failure(child_error);
+    pid_t pid = 0;
+    if (const int error = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                        envp.data());
+        error != 0) {
+        return failure(error);
     }
     return PtyChild(std::make_shared<PtyChild::Handle>(pid, terminal.st_rdev));
 }
