@@ -1,8 +1,8 @@
 // Start-up: from the program's process start to its first shell prompt painted in the window,
 // against a bare GTK window with a web view showing an empty page (build/bench/startup/
 // bare_webview) from its process start to that page's first frame. Both under the same Xvfb,
-// alternating, so each sees the same machine. Prints every round, the best and the median, and,
-// last, the ratio of the best times (program / bare web view).
+// alternating, so each sees the same machine. Prints every round, the best and the median, the
+// ratio of the best times and, last, the ratio of the medians (program / bare web view).
 //   node bench/window/startup.mjs [rounds=5]
 import { spawn } from 'node:child_process';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -77,4 +77,5 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const best = (values) => Math.min(...values);
 console.log(`bare web view, empty page painted: best ${best(results.bare).toFixed(0)} ms, median ${median(results.bare).toFixed(0)} ms`);
 console.log(`program, first shell prompt painted: best ${best(results.program).toFixed(0)} ms, median ${median(results.program).toFixed(0)} ms`);
-console.log(`startup ratio: ${(best(results.program) / best(results.bare)).toFixed(2)}`);
+console.log(`best of ${rounds}, program / bare web view: ${(best(results.program) / best(results.bare)).toFixed(2)}`);
+console.log(`startup ratio: ${(median(results.program) / median(results.bare)).toFixed(2)}`);
