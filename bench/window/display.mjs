@@ -9,11 +9,11 @@
 //   round, as fast as the pool acknowledges them within the host's output window. The pool's
 //   per-frame budget and its acknowledgements then set the pace, and nothing of the host's reading,
 //   the bridge or the events costs anything: what the program could reach if delivery were free.
-// Prints every round (with the frames per second the page managed and the web content process's
-// CPU time per MiB), what the events and deliveries looked like, what Base64 decoding costs in the
-// page, and, last, the medians over the rounds of the two ratios of throughputs: through the
-// program / xterm.js from memory ("display ratio"), and through the program / the design's
-// ceiling ("display-design ratio").
+// Prints every round (with the frames per second the page managed, the KiB it parsed per frame,
+// and the web content process's CPU time per MiB), what the events and deliveries looked like,
+// what Base64 decoding costs in the page, and, last, the medians over the rounds of the two
+// ratios of throughputs: through the program / xterm.js from memory ("display ratio"), and
+// through the program / the design's ceiling ("display-design ratio").
 //   node bench/window/display.mjs [blocks=64] [rounds=3]
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
@@ -27,7 +27,7 @@ const blocks = Number(process.argv[2] ?? 64);
 const rounds = Number(process.argv[3] ?? 3);
 const PHASES = ['memory', 'program', 'design'];
 /** The bytes a session may have read and not yet had acknowledged by the page (the host's output window). */
-const OUTPUT_WINDOW = 512 * 1024;
+const OUTPUT_WINDOW = 768 * 1024;
 
 const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-display-'));
 const file = path.join(dir, 'output.txt');
@@ -193,7 +193,9 @@ try {
     const web = (p) => (cpu[p].WebKitWebProces ?? 0) / mib;
     results.push({ ...r, ratio: r.memory.ms / r.program.ms, designRatio: r.design.ms / r.program.ms, webPerMiB: Object.fromEntries(PHASES.map((p) => [p, web(p)])), hostPerMiB: (cpu.program.tarnwick ?? 0) / mib });
     const mb = (ms) => (r.bytes / 1e6 / (ms / 1000)).toFixed(1);
-    console.log(`round ${round}: xterm.js from memory ${r.memory.ms.toFixed(0)} ms (${mb(r.memory.ms)} MB/s), design ceiling ${r.design.ms.toFixed(0)} ms (${mb(r.design.ms)} MB/s), through the program ${r.program.ms.toFixed(0)} ms (${mb(r.program.ms)} MB/s); frames/s ${[r.memory, r.design, r.program].map((x) => x.fps.toFixed(0)).join(', ')}; web content CPU per MiB ${PHASES.map((p) => `${p} ${web(p).toFixed(0)} ms`).join(', ')}; host CPU per MiB through the program ${(cpu.program.tarnwick / mib).toFixed(0)} ms`);
+    // A full frame parses the terminal's whole per-frame budget; less means the page ran short of output.
+    const perFrame = (x) => r.bytes / 1024 / ((x.fps * x.ms) / 1000);
+    console.log(`round ${round}: xterm.js from memory ${r.memory.ms.toFixed(0)} ms (${mb(r.memory.ms)} MB/s), design ceiling ${r.design.ms.toFixed(0)} ms (${mb(r.design.ms)} MB/s), through the program ${r.program.ms.toFixed(0)} ms (${mb(r.program.ms)} MB/s); frames/s ${[r.memory, r.design, r.program].map((x) => x.fps.toFixed(0)).join(', ')}; KiB per frame ${[r.memory, r.design, r.program].map((x) => perFrame(x).toFixed(0)).join(', ')}; web content CPU per MiB ${PHASES.map((p) => `${p} ${web(p).toFixed(0)} ms`).join(', ')}; host CPU per MiB through the program ${(cpu.program.tarnwick / mib).toFixed(0)} ms`);
   }
   decode = await host.next((r) => r.step === 'decode', 120000);
 } finally {

@@ -14,10 +14,13 @@
 
 namespace tarnwick::pty {
 
-/// Bytes read and not yet acknowledged at which the reader stops reading: two frames of the page's
-/// terminal budget. A larger window bought no throughput and made a Ctrl+C in one of eight
-/// flooding panes wait seconds for the output already on its way.
-inline constexpr std::uint64_t output_window = 512u << 10;
+/// Bytes read and not yet acknowledged at which the reader stops reading: three frames of the
+/// page's terminal budget. The page acknowledges a frame's batch only once it is parsed, and more
+/// output takes about a frame to arrive after that; with two frames the page found its queue
+/// short of a full budget at most frames of a flood (a third fewer bytes per frame). A much larger
+/// window makes a Ctrl+C in one of eight flooding panes wait seconds for the output already on its
+/// way.
+inline constexpr std::uint64_t output_window = 768u << 10;
 
 class OutputCredit {
   public:
