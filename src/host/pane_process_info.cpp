@@ -15,7 +15,8 @@ namespace {
 /// by their program files' names.
 constexpr std::string_view not_counted[] = {"conhost.exe", "timeout.exe", "openconsole.exe", "conemu.exe"};
 
-/// `processes` gives the system's process list, scanned once for all the panes of one request.
+/// `processes` gives the system's process list, scanned once for all the panes of one request and
+/// only where the system cannot list a process's children directly.
 template <class Processes>
 PaneProcessInfo probe(const std::string& id, std::uint32_t pid, Processes&& processes) {
     PaneProcessInfo info;
@@ -28,7 +29,8 @@ PaneProcessInfo probe(const std::string& id, std::uint32_t pid, Processes&& proc
         info.cwd_name = path_leaf_name(*info.cwd);
     }
     if (info.alive) {
-        info.children = count_children(pid, processes());
+        const auto children = platform::child_processes(pid);
+        info.children = count_children(pid, children ? *children : processes());
     }
     return info;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the system tells about other processes: whether one still runs, the directory it stands
-// in, and the list of running processes with their parents.
+// in, its children, and the list of running processes with their parents.
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +32,11 @@ struct ProcessEntry {
 /// Every running process of the system, from one scan; processes that have ended are left out.
 /// Empty when the list cannot be read.
 std::vector<ProcessEntry> running_processes();
+
+/// The running children of process `pid`, when the system lists them without a scan of every
+/// process (Linux: /proc/<pid>/task/<tid>/children); nothing where it does not (Windows, or a
+/// kernel without those files), and then `running_processes` has them. Empty when `pid` has ended.
+std::optional<std::vector<ProcessEntry>> child_processes(std::uint32_t pid);
 
 /// Whether a process of this name (as `ProcessEntry::name` holds it) runs the program file
 /// `file_name`, an ASCII name written as on Windows ("timeout.exe"); letters match in either case.

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 namespace tarnwick::platform::posix {
-namespace {
 
-/// The content of a small /proc file, or nothing when it cannot be read.
 std::optional<std::string> read_proc_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -27,8 +25,6 @@ std::optional<std::string> read_proc_file(const std::string& path) {
     ::close(fd);
     return content;
 }
-
-} // namespace
 
 std::optional<ProcStat> read_proc_stat(std::string_view pid) {
     const auto content = read_proc_file("/proc/" + std::string(pid) + "/stat");

@@ -24,6 +24,9 @@ struct ProcStat {
 /// The stat fields of process `pid` (its id as text), or nothing when it is gone.
 std::optional<ProcStat> read_proc_stat(std::string_view pid);
 
+/// The content of a small /proc file, or nothing when it cannot be read.
+std::optional<std::string> read_proc_file(const std::string& path);
+
 /// The ids of every process the system lists now, as text (the names of /proc's process folders).
 std::vector<std::string> listed_process_ids();
 

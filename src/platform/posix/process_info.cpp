@@ -1,6 +1,7 @@
 #include "platform/process_info.hpp"
 
 #include "common/ascii_case.hpp"
+#include "platform/fs.hpp"
 #include "platform/posix/proc_stat.hpp"
 
 #include <charconv>
@@ -75,6 +76,39 @@ std::vector<ProcessEntry> running_processes() {
         }
     }
     return processes;
+}
+
+std::optional<std::vector<ProcessEntry>> child_processes(std::uint32_t pid) {
+    // Kernels built without them have no children files at all, this thread's included.
+    static const bool listed_by_kernel = ::access("/proc/thread-self/children", R_OK) == 0;
+    if (!listed_by_kernel) {
+        return std::nullopt;
+    }
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    std::vector<ProcessEntry> children;
+    // Every thread's children: a child is listed under the thread that started it.
+    for (const std::string& task : directory_names(tasks)) {
+        const auto listed = posix::read_proc_file(tasks + task + "/children");
+        if (!listed) {
+            continue; // the thread has just ended
+        }
+        const char* at = listed->data();
+        const char* const last = at + listed->size();
+        while (at < last) {
+            std::uint32_t child = 0;
+            const auto [end, error] = std::from_chars(at, last, child);
+            if (error != std::errc{}) {
+                ++at; // the blank after an id
+                continue;
+            }
+            at = end;
+            const auto stat = read_proc_stat(std::to_string(child));
+            if (stat && !stat->ended()) {
+                children.push_back(ProcessEntry{child, stat->parent, stat->name});
+            }
+        }
+    }
+    return children;
 }
 
 bool runs_program_file(std::string_view process_name, std::string_view file_name) {

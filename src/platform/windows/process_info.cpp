@@ -98,6 +98,10 @@ std::vector<ProcessEntry> running_processes() {
     return processes;
 }
 
+std::optional<std::vector<ProcessEntry>> child_processes(std::uint32_t) {
+    return std::nullopt; // the system has no list of a process's children but the full snapshot
+}
+
 bool runs_program_file(std::string_view process_name, std::string_view file_name) {
     // The snapshot names the program file itself ("timeout.exe"), in the case it was written.
     return equal_ignoring_ascii_case(process_name, file_name);
