@@ -37,10 +37,14 @@ struct ShellLines {
     std::string end_child = "end-child\r";
     std::string exit = "exit 0\r";
     std::string separator = "\\";
+    std::string child_program; // the child's keys go to the console whatever runs
 #else
     std::string to_proj = "cd proj && echo moved\n";
     // `sleep` runs in the foreground as the shell's one child; its own children would not count.
     std::string start_child = "sleep 30\n";
+    // The shell's child has made itself the terminal's foreground once it runs this program: a
+    // Ctrl+C sent before that would reach the shell instead.
+    std::string child_program = "sleep";
     std::string end_child = "\x03"; // Ctrl+C
     std::string exit = "exit\n";
     std::string separator;
@@ -53,7 +57,9 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
     const auto project = dir.path() / "proj";
     std::filesystem::create_directory(project);
     HostFixture host;
-    host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", lines.shell}, {"cwd", dir.text()}}}});
+    const auto spawned =
+        host.ok("pty_spawn", {{"options", {{"id", "p1"}, {"shell", lines.shell}, {"cwd", dir.text()}}}});
+    const auto shell = spawned["pid"].get<std::uint32_t>();
 
     EXPECT_EQ(info(host, json::array()), json::array());
     EXPECT_EQ(info(host, {"p1"}), json::array({{{"id", "p1"},
@@ -75,6 +81,13 @@ TEST(PaneProcessInfo, FollowsTheShellsDirectoryAndChildrenUntilItEndsByItself) {
     EXPECT_EQ(twice[0]["id"], "p1");
     EXPECT_EQ(twice[1], neutral("nope"));
     EXPECT_EQ(twice[2]["children"], 1);
+    if (!lines.child_program.empty()) {
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::any_of(tarnwick::platform::running_processes(), [&](const auto& p) {
+                return p.parent == shell && p.name == lines.child_program;
+            });
+        }));
+    }
 
     // The child ends; then the shell exits by itself and stays in the table, not killed.
     host.ok("pty_write", {{"id", "p1"}, {"data", lines.end_child}});
