@@ -9,6 +9,7 @@
 #include "platform/posix/errors.hpp"
 #include "platform/thread_name.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -63,27 +64,26 @@ struct SpawnSetup {
         posix_spawnattr_destroy(&attributes);
     }
 
-    /// Zero, or the error of the step that could not be set up.
+    /// Zero, or the error of the first step that could not be set up.
     int prepare(const char* terminal_name, const std::string& cwd) {
         sigset_t all;
         sigset_t none;
         sigfillset(&all);
         sigemptyset(&none);
-        int error = posix_spawnattr_setsigdefault(&attributes, &all);
-        error = error != 0 ? error : posix_spawnattr_setsigmask(&attributes, &none);
-        error = error != 0 ? error
-                           : posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSID |
-                                                                                      POSIX_SPAWN_SETSIGDEF |
-                                                                                      POSIX_SPAWN_SETSIGMASK));
-        error = error != 0 ? error
-                           : posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_name, O_RDWR, 0);
-        error = error != 0 ? error : posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
-        error = error != 0 ? error : posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-        if (error == 0 && !cwd.empty()) {
-            error = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        }
-        // Descriptors the host opened without close-on-exec must not leak into the shell.
-        return error != 0 ? error : posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        constexpr short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        const int steps[] = {
+            posix_spawnattr_setsigdefault(&attributes, &all),
+            posix_spawnattr_setsigmask(&attributes, &none),
+            posix_spawnattr_setflags(&attributes, flags),
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_name, O_RDWR, 0),
+            posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO),
+            posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO),
+            cwd.empty() ? 0 : posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()),
+            // Descriptors the host opened without close-on-exec must not leak into the shell.
+            posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1),
+        };
+        const auto failed = std::ranges::find_if(steps, [](int error) { return error != 0; });
+        return failed == std::end(steps) ? 0 : *failed;
     }
 
     posix_spawnattr_t attributes{};
