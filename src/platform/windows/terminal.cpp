@@ -76,15 +76,15 @@ bool running_under_wine() {
     return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-/// The console's options: it takes the cursor position from the terminal, resizes without
-/// reflowing what the terminal shows, and asks for keys in its own input form. Wine's console
-/// host ends at once when asked to take the cursor position, so there that one is left out.
 /// The console's size for `size`; the console counts in signed 16-bit cells.
 COORD console_size(PtySize size) {
     return COORD{static_cast<SHORT>(std::min<int>(size.cols, SHRT_MAX)),
                  static_cast<SHORT>(std::min<int>(size.rows, SHRT_MAX))};
 }
 
+/// The console's options: it takes the cursor position from the terminal, resizes without
+/// reflowing what the terminal shows, and asks for keys in its own input form. Wine's console
+/// host ends at once when asked to take the cursor position, so there that one is left out.
 DWORD console_flags() {
     constexpr DWORD resize_quirk = 0x2;
     constexpr DWORD win32_input_mode = 0x4;
