@@ -6,6 +6,11 @@
 //                         bench/window/startup.mjs)
 //   bare_webview idle     a page of static text that stays until the process is ended (the idle
 //                         baseline of bench/window/idle.mjs)
+//   bare_webview blink    the same text, ending in a bar cursor that blinks twice a second by a
+//                         timer, with the keyboard focus in a hidden text field whose caret does
+//                         not blink, as the program's terminal does: the least that a web view
+//                         showing one idle terminal with a blinking cursor costs (the blinking
+//                         baseline of bench/window/idle.mjs)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,15 +24,34 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
   console.log('painted ' + (performance.timeOrigin + performance.now()).toFixed(1))));
 </script>)";
 
-std::string page(bool idle) {
+enum class Mode { empty, idle, blink };
+
+// A web terminal's screen: one fixed-height row of monospace text per line.
+constexpr const char* screen_style =
+    R"(<style>.rows { color: #d8d8d8; font: 14px monospace; margin: 8px; white-space: pre; })"
+    R"(.rows > div { height: 17px; line-height: 17px; overflow: hidden; }</style>)";
+
+// A bar cursor blinked by a class that a timer toggles on its own cell, and the hidden text field
+// that has the focus for the keys.
+constexpr const char* blinking_cursor =
+    R"(<span id="cursor"> </span></div></div><textarea id="keys"></textarea>)"
+    R"(<style>#cursor { box-shadow: 2px 0 0 #d8d8d8 inset; } #cursor.hidden { box-shadow: none; })"
+    R"(#keys { position: absolute; opacity: 0; left: -9999em; top: 0; width: 0; height: 0; padding: 0;)"
+    R"( border: 0; z-index: -5; white-space: nowrap; overflow: hidden; resize: none; }</style>)"
+    R"(<script>document.getElementById('keys').focus();)"
+    R"(setInterval(() => document.getElementById('cursor').classList.toggle('hidden'), 500);</script>)";
+
+std::string page(Mode mode) {
     std::string body;
-    if (idle) {
-        // About what an idle terminal shows: a few lines of monospace text.
-        body = R"(<pre style="color:#d8d8d8;font:14px/1.25 monospace;margin:8px">)";
+    if (mode != Mode::empty) {
+        // About what an idle terminal shows: a few lines of text and the prompt.
+        body = std::string(screen_style) + R"(<div class="rows">)";
         for (int line = 1; line <= 12; ++line) {
-            body += "bash-5.2$ echo line " + std::to_string(line) + "\nline " + std::to_string(line) + "\n";
+            const std::string n = std::to_string(line);
+            body += "<div>bash-5.2$ echo line " + n + "</div><div>line " + n + "</div>";
         }
-        body += "bash-5.2$ </pre>";
+        body += "<div>bash-5.2$ ";
+        body += mode == Mode::blink ? blinking_cursor : "</div></div>";
     }
     return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>)") +
            R"(<body style="background:#1a1b20;margin:0">)" + body + report_painted + "</body></html>";
@@ -49,13 +73,18 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    const bool idle = argc > 1 && std::string_view(argv[1]) == "idle";
+    const std::string_view arg = argc > 1 ? argv[1] : "";
+    const Mode mode = arg == "idle" ? Mode::idle : arg == "blink" ? Mode::blink : Mode::empty;
+    if (mode == Mode::blink) {
+        // The longest blink time: a caret that blinks keeps the engine's frame clock running.
+        g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", G_MAXINT, nullptr);
+    }
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     GtkWidget* view = webkit_web_view_new_with_settings(settings);
     g_object_unref(settings);
-    if (!idle) {
+    if (mode == Mode::empty) {
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     }
 
@@ -63,7 +92,7 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 780);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page(idle).c_str(), "about:blank");
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page(mode).c_str(), "about:blank");
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -1,10 +1,13 @@
 // The idle cost: the CPU that the program's processes (the host and its web-view processes) use
 // while nothing happens, one pane with an idle shell and the default cursor (a blinking bar),
-// against a bare web view showing static text (build/bench/startup/bare_webview idle), the two
-// alternating round by round under the same Xvfb. Each is measured over `seconds` once it has
-// settled. Prints every round: each process's CPU in percent of one core (clock ticks in
-// /proc/<pid>/stat) and how often the web view's frame clock woke (the context switches of the
-// host's "VBlankMonitor" thread); then the medians and the program's busiest threads; last, the
+// against two bare web views (build/bench/startup/bare_webview): one showing static text, and one
+// showing the same text with a bar cursor that a timer blinks twice a second and the focus in a
+// hidden text field whose caret does not blink, the least that a web view showing one idle
+// terminal with a blinking cursor costs. The three alternate
+// round by round under the same Xvfb. Each is measured over `seconds` once it has settled.
+// Prints every round: each process's CPU in percent of one core (clock ticks in /proc/<pid>/stat)
+// and how often the web view's frame clock woke (the context switches of the host's
+// "VBlankMonitor" thread); then the medians and the program's busiest threads; last, the
 // program's median total CPU.
 //   node bench/window/idle.mjs [seconds=30] [rounds=3] [without...]
 // Each `without` switches one cause off in the program, to measure its share:
@@ -62,8 +65,8 @@ async function measure(rootPid) {
   return { total: processes.reduce((sum, p) => sum + p.percent, 0), processes, threads, frameClock };
 }
 
-async function bareRound(xvfb) {
-  const child = spawn(path.join(buildDir, 'bench', 'startup', 'bare_webview'), ['idle'], { env: xvfb.env, stdio: ['ignore', 'ignore', 'pipe'] });
+async function bareRound(xvfb, mode) {
+  const child = spawn(path.join(buildDir, 'bench', 'startup', 'bare_webview'), [mode], { env: xvfb.env, stdio: ['ignore', 'ignore', 'pipe'] });
   try {
     await new Promise((resolve, reject) => {
       // The engine writes the page's console to the standard error stream.
@@ -107,14 +110,16 @@ const describe = (m) =>
   `${m.total.toFixed(2)} % (${m.processes.map((p) => `${p.name} ${p.percent.toFixed(2)}`).join(', ')}), frame clock ${m.frameClock.toFixed(1)} wake-ups/s`;
 
 const xvfb = await startXvfb();
-const results = { bare: [], program: [] };
+const results = { bare: [], blinking: [], program: [] };
 try {
   for (let round = 1; round <= rounds; round++) {
-    const bare = await bareRound(xvfb);
+    const bare = await bareRound(xvfb, 'idle');
+    const blinking = await bareRound(xvfb, 'blink');
     const program = await programRound();
     results.bare.push(bare);
+    results.blinking.push(blinking);
     results.program.push(program);
-    console.log(`round ${round}: bare web view ${describe(bare)}; program ${describe(program)}`);
+    console.log(`round ${round}: bare web view ${describe(bare)}; blinking ${describe(blinking)}; program ${describe(program)}`);
   }
 } finally {
   await xvfb.close();
@@ -128,8 +133,11 @@ const summary = (list) => {
 const label = without.size > 0 ? ` without ${[...without].join(', ')}` : '';
 console.log(`${seconds} s idle, ${rounds} rounds${label}`);
 console.log(`bare web view, static text: ${summary(results.bare)}`);
+console.log(`bare web view, one blinking cursor: ${summary(results.blinking)}`);
 console.log(`program, one idle pane: ${summary(results.program)}`);
+const medianTotal = (list) => median(list.map((m) => m.total));
+console.log(`program over the bare web view with one blinking cursor: ${(medianTotal(results.program) - medianTotal(results.blinking)).toFixed(2)} % of a core`);
 const last = results.program[results.program.length - 1];
 const busiest = [...last.threads].sort((a, b) => b.percent - a.percent || b.wakes - a.wakes).slice(0, 8);
 console.log(`program's busiest threads (last round): ${busiest.map((t) => `${t.name} ${t.percent.toFixed(2)} % ${t.wakes.toFixed(1)}/s`).join('; ')}`);
-console.log(`idle cpu-percent: ${median(results.program.map((m) => m.total)).toFixed(2)}`);
+console.log(`idle cpu-percent: ${medianTotal(results.program).toFixed(2)}`);
