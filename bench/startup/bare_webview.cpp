@@ -6,6 +6,12 @@
 //                         bench/window/startup.mjs)
 //   bare_webview idle     a page of static text that stays until the process is ended (the idle
 //                         baseline of bench/window/idle.mjs)
+//   bare_webview terminal XTERM_JS XTERM_CSS FONT_FAMILY_JSON FONT_SIZE
+//                         a page with the terminal component's script and stylesheet inlined,
+//                         which opens one terminal filling the window in that font (a JSON
+//                         string) and writes a prompt to it from memory; prints "painted" in the
+//                         frame after the prompt is parsed and quits as the empty page does: the
+//                         least a web view showing a terminal does (the second start-up baseline)
 //   bare_webview blink    the same text, ending in a bar cursor that blinks twice a second by a
 //                         timer, with the keyboard focus in a hidden text field whose caret does
 //                         not blink, as the program's terminal does: the least that a web view
@@ -14,6 +20,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,7 +31,7 @@ requestAnimationFrame(() => requestAnimationFrame(() =>
   console.log('painted ' + (performance.timeOrigin + performance.now()).toFixed(1))));
 </script>)";
 
-enum class Mode { empty, idle, blink };
+enum class Mode { empty, idle, blink, terminal };
 
 // A web terminal's screen: one fixed-height row of monospace text per line.
 constexpr const char* screen_style =
@@ -57,6 +64,32 @@ std::string page(Mode mode) {
            R"(<body style="background:#1a1b20;margin:0">)" + body + report_painted + "</body></html>";
 }
 
+/// The contents of `path`; the program ends when it cannot be read.
+std::string file_text(const char* path) {
+    gchar* text = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path, &text, &size, nullptr)) {
+        g_printerr("bare_webview: cannot read %s\n", path);
+        std::exit(2);
+    }
+    std::string copy(text, size);
+    g_free(text);
+    return copy;
+}
+
+/// The page of one terminal; `args` are the mode's four arguments.
+std::string terminal_page(char** args) {
+    return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>bare</title><style>)") +
+           file_text(args[1]) + R"( body { background: #1a1b20; margin: 0; } #term { position: absolute; inset: 0; })" +
+           R"(</style></head><body><div id="term"></div><script>)" + file_text(args[0]) +
+           "</script><script>const term = new Terminal({ fontFamily: " + args[2] + ", fontSize: " + args[3] +
+           R"(, cursorBlink: true });
+term.open(document.getElementById('term'));
+term.write('bash-5.2$ ', () => requestAnimationFrame(() =>
+  console.log('painted ' + (performance.timeOrigin + performance.now()).toFixed(1))));
+</script></body></html>)";
+}
+
 gboolean quit_later(gpointer) {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
@@ -74,7 +107,14 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     const std::string_view arg = argc > 1 ? argv[1] : "";
-    const Mode mode = arg == "idle" ? Mode::idle : arg == "blink" ? Mode::blink : Mode::empty;
+    const Mode mode = arg == "idle"       ? Mode::idle
+                      : arg == "blink"    ? Mode::blink
+                      : arg == "terminal" ? Mode::terminal
+                                          : Mode::empty;
+    if (mode == Mode::terminal && argc < 6) {
+        g_printerr("usage: bare_webview terminal XTERM_JS XTERM_CSS FONT_FAMILY_JSON FONT_SIZE\n");
+        return 2;
+    }
     if (mode == Mode::blink) {
         // The longest blink time: a caret that blinks keeps the engine's frame clock running.
         g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", G_MAXINT, nullptr);
@@ -84,7 +124,7 @@ int main(int argc, char** argv) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     GtkWidget* view = webkit_web_view_new_with_settings(settings);
     g_object_unref(settings);
-    if (mode == Mode::empty) {
+    if (mode == Mode::empty || mode == Mode::terminal) {
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     }
 
@@ -92,7 +132,8 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 780);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page(mode).c_str(), "about:blank");
+    const std::string html = mode == Mode::terminal ? terminal_page(argv + 2) : page(mode);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), "about:blank");
     gtk_widget_show_all(window);
     gtk_main();
     return 0;
