@@ -6,17 +6,18 @@
 //                         bench/window/startup.mjs)
 //   bare_webview idle     a page of static text that stays until the process is ended (the idle
 //                         baseline of bench/window/idle.mjs)
-//   bare_webview terminal XTERM_JS XTERM_CSS FONT_FAMILY_JSON FONT_SIZE
-//                         a page with the terminal component's script and stylesheet inlined,
-//                         which opens one terminal filling the window in that font (a JSON
-//                         string) and writes a prompt to it from memory; prints "painted" in the
-//                         frame after the prompt is parsed and quits as the empty page does: the
-//                         least a web view showing a terminal does (the second start-up baseline)
 //   bare_webview blink    the same text, ending in a bar cursor that blinks twice a second by a
 //                         timer, with the keyboard focus in a hidden text field whose caret does
 //                         not blink, as the program's terminal does: the least that a web view
 //                         showing one idle terminal with a blinking cursor costs (the blinking
 //                         baseline of bench/window/idle.mjs)
+//   bare_webview terminal XTERM_JS XTERM_CSS FONT_FAMILY_JSON FONT_SIZE
+//                         a page with the terminal component's script and stylesheet inlined,
+//                         which opens one terminal filling the window in that font (a JSON
+//                         string) and writes a prompt to it from memory; prints "painted" in the
+//                         frame after the prompt is parsed and quits as the empty page does: the
+//                         least a web view showing a terminal does (the second baseline of
+//                         bench/window/startup.mjs)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
