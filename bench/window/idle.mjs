@@ -3,11 +3,11 @@
 // against two bare web views (build/bench/startup/bare_webview): one showing static text, and one
 // showing the same text with a bar cursor that a timer blinks twice a second and the focus in a
 // hidden text field whose caret does not blink, the least that a web view showing one idle
-// terminal with a blinking cursor costs. The three alternate
-// round by round under the same Xvfb. Each is measured over `seconds` once it has settled.
-// Prints every round: each process's CPU in percent of one core (clock ticks in /proc/<pid>/stat)
-// and how often the web view's frame clock woke (the context switches of the host's
-// "VBlankMonitor" thread); then the medians and the program's busiest threads; last, the
+// terminal with a blinking cursor costs. The three alternate round by round under the same Xvfb.
+// Each is measured over `seconds` once it has settled. Prints every round: each process's CPU in
+// percent of one core (clock ticks in /proc/<pid>/stat) and how often the web view's frame clock
+// woke (the context switches of the host's "VBlankMonitor" thread); then the medians, how far the
+// program is above the blinking bare web view, and the program's busiest threads; last, the
 // program's median total CPU.
 //   node bench/window/idle.mjs [seconds=30] [rounds=3] [without...]
 // Each `without` switches one cause off in the program, to measure its share:
