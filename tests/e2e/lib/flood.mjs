@@ -24,8 +24,14 @@ const tail = (id, rows = 6) => {
 };
 const epoch = (at) => performance.timeOrigin + at;
 let interruptSeen = false;
+// The pane whose terminal an element belongs to, if any.
+const paneOf = (element) => element?.closest?.('[data-term-mount]')?.getAttribute('data-term-mount') ?? null;
+// Where the keyboard focus goes and where each key lands: when a key seems lost, the program's
+// output shows which of the two it was.
+document.addEventListener('focusin', (e) => report({ step: 'focused', pane: paneOf(e.target) }), true);
 document.addEventListener('keydown', (e) => {
   if (e.ctrlKey && !e.shiftKey && e.key.toLowerCase() === 'c') interruptSeen = true;
+  report({ step: 'key', key: e.key, pane: paneOf(document.activeElement) });
 }, true);
 const centre = (id) => {
   const r = document.querySelector('[data-term-mount="' + id + '"]').getBoundingClientRect();
@@ -85,6 +91,12 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     if (found.step === 'error') throw new Error(found.error);
     return found;
   };
+  // Takes every report of that step that has come so far.
+  const drain = async (name) => {
+    for (;;) {
+      if (!(await host.next((r) => r.step === name, 0).catch(() => null))) return;
+    }
+  };
   const sampleFor = async (seconds) => {
     const samples = [];
     const start = Date.now();
@@ -96,7 +108,7 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     return samples;
   };
   try {
-    const { centres } = await step('ready', 60000);
+    const { ids, centres } = await step('ready', 60000);
     const window = await host.windowId();
     const click = ({ x, y }) => host.x('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '1']);
     // Resolves with the milliseconds from sending Ctrl+C to the prompt painted again.
@@ -114,7 +126,10 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     await step('yes', 10000);
     log(`yes in one pane for ${yesSeconds} s`);
     const yes = await sampleFor(yesSeconds);
+    await drain('focused');
     await click(centres[1]);
+    const focused = await host.next((r) => r.step === 'focused' && r.pane === ids[1], 10000).catch(() => null);
+    if (!focused) throw new Error(`a click on the other pane during the yes flood did not give it the keyboard focus; program output:\n${host.log.join('\n')}`);
     const typed = Date.now();
     const echoMs = [];
     for (let n = 1; n <= Math.min(echoKeys, WORDS.length); n++) {
