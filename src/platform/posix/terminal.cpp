@@ -17,7 +17,6 @@ namespace tarnwick::platform {
 
 namespace {
 
-using posix::keep_above_stdio;
 using posix::last_error;
 using posix::system_message;
 
@@ -237,9 +236,6 @@ Result<PtyPair> open_pty(PtySize size) {
     UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!slave) {
         return last_error();
-    }
-    if (auto moved = keep_above_stdio(slave); !moved) {
-        return make_error(std::move(moved).error());
     }
     // Erase in the line editor removes whole UTF-8 characters, as the shells' output is UTF-8.
     termios modes{};
