@@ -27,10 +27,9 @@
 
 namespace {
 
-constexpr const char* report_painted = R"(<script>
-requestAnimationFrame(() => requestAnimationFrame(() =>
-  console.log('painted ' + (performance.timeOrigin + performance.now()).toFixed(1))));
-</script>)";
+/// The page's report of the moment it painted, as the benchmarks read it.
+constexpr std::string_view log_painted =
+    "console.log('painted ' + (performance.timeOrigin + performance.now()).toFixed(1))";
 
 enum class Mode { empty, idle, blink, terminal };
 
@@ -62,7 +61,9 @@ std::string page(Mode mode) {
         body += mode == Mode::blink ? blinking_cursor : "</div></div>";
     }
     return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>)") +
-           R"(<body style="background:#1a1b20;margin:0">)" + body + report_painted + "</body></html>";
+           R"(<body style="background:#1a1b20;margin:0">)" + body +
+           "<script>requestAnimationFrame(() => requestAnimationFrame(() => " + std::string(log_painted) +
+           "));</script></body></html>";
 }
 
 /// The contents of `path`; the program ends when it cannot be read.
@@ -86,9 +87,8 @@ std::string terminal_page(char** args) {
            "</script><script>const term = new Terminal({ fontFamily: " + args[2] + ", fontSize: " + args[3] +
            R"(, cursorBlink: true });
 term.open(document.getElementById('term'));
-term.write('bash-5.2$ ', () => requestAnimationFrame(() =>
-  console.log('painted ' + (performance.timeOrigin + performance.now()).toFixed(1))));
-</script></body></html>)";
+term.write('bash-5.2$ ', () => requestAnimationFrame(() => )" +
+           std::string(log_painted) + "));</script></body></html>";
 }
 
 gboolean quit_later(gpointer) {
