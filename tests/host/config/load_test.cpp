@@ -35,8 +35,10 @@ struct ConfigDir {
     void write(const std::string& bytes) const { write_bytes(file, bytes); }
 };
 
+/// The current UTC time to the second, read from the clock the load reads: `std::time` may lag it
+/// by a tick, and a stamp taken across a second's turn would then match neither reading.
 std::string utc_stamp_now() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const std::tm utc = *std::gmtime(&now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
