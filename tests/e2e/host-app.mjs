@@ -125,7 +125,9 @@ export async function startHost({ script, env = {}, configFile, configFiles = {}
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
       await exited;
       await xvfb.close();
-      await rm(dir, { recursive: true, force: true });
+      // The engine's network and web content processes end a moment after the program, and may
+      // still be writing their storage under the home while the folder is being removed.
+      await rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
