@@ -37,7 +37,7 @@ const measure = (page) =>
     });
   });
 
-test('every terminal row and column fits whole inside its mount for many window sizes and paddings', async () => {
+test('every terminal row and column fits whole inside its mount for many window sizes and paddings', async (t) => {
   const { page, errors } = await openApp(served);
   // Without the sidebar's animation (it narrows below 720 pixels), so each size settles at once.
   await page.emulateMedia({ reducedMotion: 'reduce' });
@@ -70,9 +70,12 @@ test('every terminal row and column fits whole inside its mount for many window 
           const { ctrl } = window.__tarnwick.app;
           return ctrl.store.paneIdsInActiveTab.every((id) => {
             // Fitted again at each look (nothing is done when the grid already fits): a layout
-            // that still moved after the first fit is then measured fitted, not as it was.
-            ctrl.pool.fitPane(id);
+            // that still moved after the first fit is then measured fitted, not as it was. How
+            // often that changed a grid is counted, and told at the end.
             const term = ctrl.pool.get(id);
+            const grid = `${term.cols}x${term.rows}`;
+            ctrl.pool.fitPane(id);
+            if (`${term.cols}x${term.rows}` !== grid) window.__lateFits = (window.__lateFits ?? 0) + 1;
             const mount = document.querySelector(`[data-term-mount="${id}"]`);
             const screenWidth = mount.querySelector('.xterm-screen').getBoundingClientRect().width;
             const cell = term._core._renderService.dimensions.css.cell;
@@ -95,6 +98,7 @@ test('every terminal row and column fits whole inside its mount for many window 
       }
     }
   }
+  t.diagnostic(`grids changed by a fit after the first: ${await page.evaluate(() => window.__lateFits ?? 0)}`);
   assert.deepEqual(faults, []);
   assert.deepEqual(errors, []);
   await page.close();
