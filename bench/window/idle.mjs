@@ -125,17 +125,17 @@ try {
   await xvfb.close();
 }
 
+const medianTotal = (list) => median(list.map((m) => m.total));
 const summary = (list) => {
   const names = [...new Set(list.flatMap((m) => m.processes.map((p) => p.name)))];
   const byProcess = names.map((name) => `${name} ${median(list.map((m) => m.processes.find((p) => p.name === name)?.percent ?? 0)).toFixed(2)}`);
-  return `median ${median(list.map((m) => m.total)).toFixed(2)} % of a core (${byProcess.join(', ')}), frame clock ${median(list.map((m) => m.frameClock)).toFixed(1)} wake-ups/s`;
+  return `median ${medianTotal(list).toFixed(2)} % of a core (${byProcess.join(', ')}), frame clock ${median(list.map((m) => m.frameClock)).toFixed(1)} wake-ups/s`;
 };
 const label = without.size > 0 ? ` without ${[...without].join(', ')}` : '';
 console.log(`${seconds} s idle, ${rounds} rounds${label}`);
 console.log(`bare web view, static text: ${summary(results.bare)}`);
 console.log(`bare web view, one blinking cursor: ${summary(results.blinking)}`);
 console.log(`program, one idle pane: ${summary(results.program)}`);
-const medianTotal = (list) => median(list.map((m) => m.total));
 console.log(`program over the bare web view with one blinking cursor: ${(medianTotal(results.program) - medianTotal(results.blinking)).toFixed(2)} % of a core`);
 const last = results.program[results.program.length - 1];
 const busiest = [...last.threads].sort((a, b) => b.percent - a.percent || b.wakes - a.wakes).slice(0, 8);
