@@ -48,6 +48,13 @@ constexpr const char* blinking_cursor =
     R"(<script>document.getElementById('keys').focus();)"
     R"(setInterval(() => document.getElementById('cursor').classList.toggle('hidden'), 500);</script>)";
 
+/// A whole page on the dark background, with `head` in its head.
+std::string document(std::string_view head, std::string_view body) {
+    return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>bare</title>)") +
+           std::string(head) + R"(</head><body style="background:#1a1b20;margin:0">)" + std::string(body) +
+           "</body></html>";
+}
+
 std::string page(Mode mode) {
     std::string body;
     if (mode != Mode::empty) {
@@ -60,10 +67,8 @@ std::string page(Mode mode) {
         body += "<div>bash-5.2$ ";
         body += mode == Mode::blink ? blinking_cursor : "</div></div>";
     }
-    return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>)") +
-           R"(<body style="background:#1a1b20;margin:0">)" + body +
-           "<script>requestAnimationFrame(() => requestAnimationFrame(() => " + std::string(log_painted) +
-           "));</script></body></html>";
+    return document("", body + "<script>requestAnimationFrame(() => requestAnimationFrame(() => " +
+                            std::string(log_painted) + "));</script>");
 }
 
 /// The contents of `path`; the program ends when it cannot be read.
@@ -81,14 +86,13 @@ std::string file_text(const char* path) {
 
 /// The page of one terminal; `args` are the mode's four arguments.
 std::string terminal_page(char** args) {
-    return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>bare</title><style>)") +
-           file_text(args[1]) + R"( body { background: #1a1b20; margin: 0; } #term { position: absolute; inset: 0; })" +
-           R"(</style></head><body><div id="term"></div><script>)" + file_text(args[0]) +
-           "</script><script>const term = new Terminal({ fontFamily: " + args[2] + ", fontSize: " + args[3] +
-           R"(, cursorBlink: true });
+    return document("<style>" + file_text(args[1]) + " #term { position: absolute; inset: 0; }</style>",
+                    R"(<div id="term"></div><script>)" + file_text(args[0]) +
+                        "</script><script>const term = new Terminal({ fontFamily: " + args[2] +
+                        ", fontSize: " + args[3] + R"(, cursorBlink: true });
 term.open(document.getElementById('term'));
 term.write('bash-5.2$ ', () => requestAnimationFrame(() => )" +
-           std::string(log_painted) + "));</script></body></html>";
+                        std::string(log_painted) + "));</script>");
 }
 
 gboolean quit_later(gpointer) {
