@@ -198,6 +198,39 @@ test('Arabic mirrors the layout and translates the interface; English puts it ba
   await page.close();
 });
 
+test('every number field shows the longest value its limits allow whole, in English and Arabic, wide and at 640 x 360', async () => {
+  const { page, errors } = await openApp(served);
+  await openSettings(page);
+  // Each field's limits and the values one step inside them; a value wider than the field
+  // scrolls inside it, so its scroll width passes its client width.
+  const clipped = () =>
+    page.$$eval('.settings .input-number', (inputs) =>
+      inputs.flatMap((input) => {
+        const [min, max, step] = ['min', 'max', 'step'].map((name) => Number(input.getAttribute(name)));
+        const shown = input.value;
+        const cut = [];
+        for (const value of [min, max, min + step, max - step]) {
+          input.value = String(Number(value.toFixed(6)));
+          if (input.scrollWidth > input.clientWidth) cut.push(`${input.value} in ${min}..${max}`);
+        }
+        input.value = shown;
+        return cut;
+      }),
+    );
+  for (const locale of ['en', 'ar']) {
+    await page.selectOption('.settings .input-locale', locale);
+    await page.waitForFunction((tag) => document.documentElement.dataset.locale === tag, locale);
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 640, height: 360 }]) {
+      await page.setViewportSize(viewport);
+      assert.deepEqual(await clipped(), [], `${locale} at ${viewport.width} x ${viewport.height}`);
+    }
+  }
+  await page.locator('.settings .input-number').last().scrollIntoViewIfNeeded();
+  await screenshot(page, 'ui-settings-numbers-ar-640');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the font keys step the size within 8 to 40 and Ctrl+0 brings back 14', async () => {
   const { page, errors } = await openApp(served);
   const size = async () => {

@@ -87,8 +87,19 @@ export function textInput(value: string, commit: (text: string) => void): HTMLIn
 }
 
 /**
+ * The most characters a value between `min` and `max` on the step's grid takes, sign and decimal
+ * point included: what a number field must show whole.
+ */
+function numberChars(min: number, max: number, step: number): number {
+  const decimals = (String(step).split('.')[1] ?? '').length;
+  const widest = (value: number) => (value < 0 ? 1 : 0) + String(Math.trunc(Math.abs(value))).length;
+  return Math.max(widest(min), widest(max)) + (decimals > 0 ? decimals + 1 : 0);
+}
+
+/**
  * A number field clamped to [min, max] when committed: on its change event and on Enter. The step
- * only drives the spinner; typed values between steps stay as typed.
+ * only drives the spinner; typed values between steps stay as typed. The field is wide enough for
+ * the longest value its limits and step allow.
  */
 export function numberInput(
   value: number,
@@ -105,6 +116,7 @@ export function numberInput(
     max: String(max),
     step: String(step),
     'aria-label': translate('settings.numberAria'),
+    style: `--number-chars: ${numberChars(min, max, step)}`,
     value: String(value),
   });
   // Enter and the change event that may follow it report one edit once.
