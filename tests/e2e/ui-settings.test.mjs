@@ -231,6 +231,52 @@ test('every number field shows the longest value its limits allow whole, in Engl
   await page.close();
 });
 
+test('under Arabic, shell titles, paths, key names and button texts keep their own left-to-right order', async () => {
+  const { page, errors } = await openApp(served);
+  await openSettings(page);
+  await page.selectOption('.settings .input-locale', 'ar');
+  await page.waitForFunction(() => document.documentElement.dir === 'rtl');
+
+  /** The characters of the element's text as the page draws them, from left to right. */
+  const drawn = (locator) =>
+    locator.evaluate((node) => {
+      const text = node.firstChild;
+      const range = document.createRange();
+      const chars = [];
+      for (let i = 0; i < text.length; i++) {
+        range.setStart(text, i);
+        range.setEnd(text, i + 1);
+        chars.push([range.getBoundingClientRect().left, text.data[i]]);
+      }
+      return chars.sort((a, b) => a[0] - b[0]).map(([, c]) => c).join('');
+    });
+  const settingsButton = page.locator('.settings .btn-sm', { hasText: 'Custom' });
+  assert.equal(await drawn(settingsButton), 'Custom…');
+  assert.equal(await drawn(page.locator('.settings .shortcut-row kbd', { hasText: 'Ctrl+,' })), 'Ctrl+,');
+  await closeSettings(page);
+
+  // A shell names its terminal by its folder; the tab gets a title of its own.
+  const pane = (await snapshot(page)).focusedPaneId;
+  await page.evaluate((id) => window.__tarnwick.app.ctrl.pool.get(id).write('\x1b]0;~/src/tarnwick\x07'), pane);
+  await page.waitForFunction((id) => document.querySelector(`[data-pane-id="${id}"] .pane-title`).textContent === '~/src/tarnwick', pane);
+  await page.dblclick('.tab.is-active');
+  await page.locator('.tab-rename').fill('mc [root@vm]:~');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.tab-rename', { state: 'detached' });
+  assert.equal(await drawn(page.locator(`[data-pane-id="${pane}"] .pane-title`)), '~/src/tarnwick');
+  assert.equal(await drawn(page.locator('.tab.is-active .tab-label')), 'mc [root@vm]:~');
+
+  // The new-workspace dialog's folder field lays a typed path out left to right.
+  await page.click('.sidebar-head .icon-btn');
+  const folder = page.locator('.dialog input').nth(1);
+  await folder.fill('/home/ana/src');
+  assert.equal(await folder.evaluate((node) => node.matches(':dir(ltr)')), true);
+  await screenshot(page, 'ui-rtl-dialog');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the font keys step the size within 8 to 40 and Ctrl+0 brings back 14', async () => {
   const { page, errors } = await openApp(served);
   const size = async () => {

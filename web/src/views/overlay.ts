@@ -102,7 +102,8 @@ export class OverlayLayer {
       ...toasts.map((t) =>
         el('div', { class: `toast toast-${t.kind}`, role: 'status' }, [
           svgIcon(toastIcon(t.kind), 14),
-          el('span', { class: 'toast-text' }, [t.text]),
+          // Toasts carry paths and host messages: each reads in the direction of its own text.
+          el('span', { class: 'toast-text', dir: 'auto' }, [t.text]),
         ]),
       ),
     );
@@ -132,8 +133,8 @@ export class OverlayLayer {
     ok.addEventListener('click', () => settle(true));
     cancel.addEventListener('click', () => settle(false));
     const box = el('div', { class: 'dialog', role: 'alertdialog', 'aria-modal': 'true', 'aria-label': request.title, tabindex: '-1' }, [
-      el('h2', { class: 'dialog-title' }, [request.title]),
-      el('p', { class: 'dialog-body' }, [request.body]),
+      el('h2', { class: 'dialog-title', dir: 'auto' }, [request.title]),
+      el('p', { class: 'dialog-body', dir: 'auto' }, [request.body]),
       el('div', { class: 'dialog-actions' }, [cancel, ok]),
     ]);
     // Keys typed before this frame focus the box itself instead (see focusDialog): a Space or an
@@ -158,6 +159,8 @@ export class OverlayLayer {
       class: 'input',
       type: 'text',
       'aria-label': request.label,
+      // Names and paths typed here read in their own direction.
+      dir: 'auto',
       value: request.value,
       placeholder: request.placeholder || null,
     });
@@ -167,6 +170,7 @@ export class OverlayLayer {
           class: 'input',
           type: 'text',
           'aria-label': request.secondLabel,
+          dir: 'auto',
           value: request.secondValue ?? '',
           placeholder: request.secondPlaceholder || null,
         })
@@ -215,7 +219,7 @@ export class OverlayLayer {
     save.addEventListener('click', () => settle(true));
     cancel.addEventListener('click', () => settle(false));
     const box = el('div', { class: 'dialog', role: 'dialog', 'aria-modal': 'true', 'aria-label': request.title }, [
-      el('h2', { class: 'dialog-title' }, [request.title]),
+      el('h2', { class: 'dialog-title', dir: 'auto' }, [request.title]),
       el('div', { class: 'dialog-fields' }, fields),
       el('div', { class: 'dialog-actions' }, [cancel, save]),
     ]);

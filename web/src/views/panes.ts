@@ -132,7 +132,8 @@ export class PaneView {
       });
       return button;
     };
-    const titleEl = el('span', { class: 'pane-title' }, ['shell']);
+    // A shell's title reads in its own direction whatever the interface language.
+    const titleEl = el('span', { class: 'pane-title', dir: 'auto' }, ['shell']);
     const header = el('div', { class: 'pane-header' }, [
       el('span', { class: 'pane-dot', 'aria-hidden': 'true' }),
       titleEl,

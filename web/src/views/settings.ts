@@ -68,9 +68,12 @@ function segmented(segments: readonly HTMLElement[]): HTMLElement {
   return el('div', { class: 'segmented', role: 'radiogroup' }, segments);
 }
 
-/** A text field committed 320 ms after the last key press, or when it loses the focus with an edit pending. */
+/**
+ * A text field committed 320 ms after the last key press, or when it loses the focus with an edit
+ * pending. What it holds (font names, arguments, a path) reads in its own direction.
+ */
 export function textInput(value: string, commit: (text: string) => void): HTMLInputElement {
-  const input = el('input', { class: 'input', type: 'text', 'aria-label': translate('settings.textAria'), value });
+  const input = el('input', { class: 'input', type: 'text', 'aria-label': translate('settings.textAria'), dir: 'auto', value });
   let timer: ReturnType<typeof setTimeout> | null = null;
   const flush = () => {
     if (timer === null) return;
@@ -153,8 +156,9 @@ export function select(shells: readonly ShellEntry[], current: string, commit: (
   const custom = current !== '' && !shells.some((s) => s.path === current);
   const box = el('select', { class: 'input', 'aria-label': translate('settings.selectShellAria') }, [
     el('option', { value: '' }, [translate('settings.autoDetect')]),
-    ...shells.map((s) => el('option', { value: s.path }, [s.name])),
-    custom && el('option', { value: current }, [current]),
+    // Shell names and paths read in their own direction; the closed select shows the chosen one's.
+    ...shells.map((s) => el('option', { value: s.path, dir: 'auto' }, [s.name])),
+    custom && el('option', { value: current, dir: 'auto' }, [current]),
   ]);
   box.value = current;
   box.addEventListener('change', () => commit(box.value));
@@ -175,9 +179,16 @@ export function localeSelect(current: string | null | undefined, commit: (locale
   return box;
 }
 
-/** A small ghost button; the danger one is drawn in the danger colour. */
+/**
+ * A small ghost button; the danger one is drawn in the danger colour. Its text keeps its own
+ * direction, so an untranslated "Custom…" keeps its ellipsis at the end under a right-to-left language.
+ */
 export function smallButton(text: string, action: () => void, danger = false): HTMLButtonElement {
-  const button = el('button', { class: danger ? 'btn btn-ghost btn-sm is-danger' : 'btn btn-ghost btn-sm', type: 'button' }, [text]);
+  const button = el(
+    'button',
+    { class: danger ? 'btn btn-ghost btn-sm is-danger' : 'btn btn-ghost btn-sm', type: 'button', dir: 'auto' },
+    [text],
+  );
   button.addEventListener('click', () => action());
   return button;
 }

@@ -70,7 +70,8 @@ export class Sidebar {
     this.addBtn.addEventListener('click', () => callbacks.onAdd());
     this.headerEl = el('div', { class: 'sidebar-head' }, [this.labelEl, this.addBtn]);
     this.listEl = el('div', { class: 'ws-list', role: 'list' });
-    this.hintEl = el('span', { class: 'hint' });
+    // The hint is mostly key names: it reads in the direction of its own text.
+    this.hintEl = el('span', { class: 'hint', dir: 'auto' });
     this.root = el('aside', { class: 'sidebar' }, [this.headerEl, this.listEl, el('div', { class: 'sidebar-foot' }, [this.hintEl])]);
     this.retranslate();
   }
@@ -128,7 +129,7 @@ export class Sidebar {
       });
       return button;
     };
-    const name = el('span', { class: 'ws-name' });
+    const name = el('span', { class: 'ws-name', dir: 'auto' });
     const path = el('span', { class: 'ws-path' });
     const count = el('span', { class: 'ws-count' });
     const edit = tool('edit', (id) => this.callbacks.onEdit(id));

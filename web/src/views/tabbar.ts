@@ -90,7 +90,7 @@ export class TabBar {
       b.addEventListener('click', () => action());
       return b;
     };
-    this.wsLabelEl = el('span', { class: 'titlebar-ws' }, [translate('app.name')]);
+    this.wsLabelEl = el('span', { class: 'titlebar-ws', dir: 'auto' }, [translate('app.name')]);
     this.wsLabelEl.addEventListener('click', () => {
       const box = this.wsLabelEl.getBoundingClientRect();
       callbacks.onWorkspaceMenu(box.left, box.bottom + MENU_GAP_PX);
@@ -203,7 +203,8 @@ export class TabBar {
     });
     const chrome: TabChrome = {
       root,
-      label: el('span', { class: 'tab-label' }),
+      // Shell titles and folder names read in their own direction whatever the interface language.
+      label: el('span', { class: 'tab-label', dir: 'auto' }),
       meta: el('span', { class: 'tab-meta' }),
       close,
     };
@@ -217,6 +218,7 @@ export class TabBar {
       type: 'text',
       'aria-label': translate('tabbar.renameAria'),
       spellcheck: 'false',
+      dir: 'auto',
       value: label,
     });
     this.editing = true;
