@@ -246,6 +246,62 @@ test('Ctrl+Shift+T, Ctrl+Tab, Ctrl+Shift+Tab and Alt+2 move between tabs; Alt+2 
   await page.close();
 });
 
+test('at 640 x 360 every pane header keeps its title and its shown buttons inside the pane, however narrow the split', async () => {
+  const { page, errors } = await openApp(served);
+  await page.setViewportSize({ width: 640, height: 360 });
+  await page.keyboard.press('Control+Shift+D');
+  await expectPanes(page, 2);
+  /** Per pane: its width, the title's width, how many header buttons show and whether all lie inside the border. */
+  const headers = () =>
+    page.$$eval('#stage .pane', (panes) =>
+      panes.map((pane) => {
+        const box = pane.getBoundingClientRect();
+        const inside = (r) => r.left >= box.left + 0.5 && r.right <= box.right - 0.5;
+        const title = pane.querySelector('.pane-title').getBoundingClientRect();
+        const buttons = [...pane.querySelectorAll('.pane-actions button')].filter((b) => b.getClientRects().length > 0);
+        return {
+          width: box.width,
+          title: title.width,
+          buttons: buttons.length,
+          inside: inside(title) && buttons.every((b) => inside(b.getBoundingClientRect())),
+        };
+      }),
+    );
+  const seen = [];
+  const check = async (what) => {
+    for (const header of await headers()) {
+      seen.push(Math.round(header.width));
+      const where = `${what}: ${JSON.stringify(header)}`;
+      assert.equal(header.inside, true, where);
+      // Room for at least a character or an ellipsis wherever a close button shows too.
+      if (header.width >= 56) assert.ok(header.title >= 10 && header.buttons >= 1, where);
+      if (header.width >= 200) assert.equal(header.buttons, 5, where);
+    }
+  };
+  // The splitter from its default ratio to either clamp, by its keys.
+  await page.focus('.splitter');
+  await check('ratio 0.5');
+  for (const key of ['Shift+ArrowLeft', 'Shift+ArrowRight']) {
+    for (let step = 0; step < 11; step++) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(20);
+      await check(`after ${step + 1} x ${key}`);
+    }
+  }
+  assert.ok(Math.min(...seen) <= 57 && Math.max(...seen) >= 400, `pane widths seen: ${[...new Set(seen)].sort((a, b) => a - b)}`);
+
+  // The narrowest side split once more: two panes of some 25 pixels.
+  const [, narrow] = await drawnPanes(page);
+  await page.click(`[data-pane-id="${narrow}"] .pane-title`);
+  await waitForKeyboardIn(page, narrow);
+  await page.keyboard.press('Control+Shift+D');
+  await expectPanes(page, 3);
+  await check('the narrow pane split again');
+  await screenshot(page, 'ui-narrow-panes-640');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a double click renames a tab in place; Escape keeps the old name and an empty name restores the derived one', async () => {
   const { page, errors } = await openApp(served);
   const tab = (await active(page)).tab.id;
