@@ -246,6 +246,45 @@ test('Ctrl+Shift+T, Ctrl+Tab, Ctrl+Shift+Tab and Alt+2 move between tabs; Alt+2 
   await page.close();
 });
 
+test('at 640 px the active tab is in full view after a tab is added, after the active tab changes and after the window narrows', async () => {
+  const { page, errors } = await openApp(served);
+  await page.setViewportSize({ width: 640, height: 360 });
+  const inView = () =>
+    page.evaluate(() => {
+      const strip = document.querySelector('.tabs').getBoundingClientRect();
+      const tab = document.querySelector('.tab.is-active').getBoundingClientRect();
+      return tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5;
+    });
+  const expectInView = async (what) => {
+    // The strip scrolls in the frame after the change.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal(await inView(), true, what);
+  };
+  for (let n = 2; n <= 9; n++) {
+    await page.keyboard.press('Control+Shift+T');
+    await page.waitForFunction((count) => document.querySelectorAll('.tab').length === count, n);
+  }
+  const tabs = (await active(page)).ws.tabs.map((t) => t.id);
+  await expectInView('the ninth tab, just added');
+  await page.keyboard.press('Control+Tab');
+  await page.waitForSelector(`.tab.is-active[data-tab-id="${tabs[0]}"]`);
+  await expectInView('the first tab, reached by Ctrl+Tab');
+  await page.keyboard.press('Control+Shift+Tab');
+  await page.waitForSelector(`.tab.is-active[data-tab-id="${tabs[8]}"]`);
+  await expectInView('the last tab, reached by Ctrl+Shift+Tab');
+
+  // Wide, every tab fits and the strip has nothing to scroll; narrowed again, it must follow.
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.waitForFunction(() => document.querySelector('.tabs').scrollLeft === 0);
+  await page.setViewportSize({ width: 640, height: 360 });
+  await expectInView('the last tab after the window narrowed');
+  // Only the strip scrolls: the title bar around it stays in place.
+  assert.deepEqual(await page.$$eval('.titlebar, .titlebar-center', (nodes) => nodes.map((n) => n.scrollLeft)), [0, 0]);
+  await screenshot(page, 'ui-tabs-640');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('at 640 x 360 every pane header keeps its title and its shown buttons inside the pane, however narrow the split', async () => {
   const { page, errors } = await openApp(served);
   await page.setViewportSize({ width: 640, height: 360 });

@@ -76,8 +76,11 @@ describe('labels and counts', () => {
 
 describe('render', () => {
   it('shows the workspace, one element per tab with badge, tooltip and close label, and scrolls the active tab into view', () => {
-    const scrolled = vi.spyOn(HTMLElement.prototype, 'scrollIntoView').mockImplementation(function (this: HTMLElement) {});
+    const box = (left: number, width: number) => ({ left, right: left + width, width }) as DOMRect;
     bar.render(context());
+    // The strip shows 0 to 100; the active tab lies at 150 to 230.
+    vi.spyOn(bar.tabsEl, 'getBoundingClientRect').mockReturnValue(box(0, 100));
+    vi.spyOn(tabEls()[1], 'getBoundingClientRect').mockReturnValue(box(150, 80));
     expect([bar.wsLabelEl.textContent, bar.rootPathEl.textContent, bar.rootPathEl.getAttribute('title')]).toEqual([
       'proj',
       '/home/me/proj',
@@ -102,10 +105,9 @@ describe('render', () => {
     expect(tabEls()[0].querySelector('.tab-meta')?.getAttribute('title')).toBe('3 panes');
     expect(tabEls()[0].querySelector('.tab-close')?.getAttribute('title')).toBe(translate('tabbar.closeTab'));
 
-    expect(scrolled).not.toHaveBeenCalled();
+    expect(bar.tabsEl.scrollLeft).toBe(0);
     frames.runFrame();
-    expect(scrolled.mock.contexts).toEqual([tabEls()[1]]);
-    expect(scrolled.mock.calls[0]).toEqual([{ block: 'nearest', inline: 'nearest' }]);
+    expect(bar.tabsEl.scrollLeft).toBe(130);
   });
 
   it('shows the product name and no tabs without a workspace, and re-translates its buttons', () => {

@@ -97,6 +97,9 @@ export class TabBar {
     });
     this.rootPathEl = el('span', { class: 'titlebar-path' });
     this.tabsEl = el('div', { class: 'tabs', role: 'tablist', 'aria-label': translate('tabbar.tabsAria') });
+    // A strip that narrows (the window, the workspace's name and path beside it) keeps the active
+    // tab in sight; it lives as long as the bar.
+    new ResizeObserver(() => this.revealActive()).observe(this.tabsEl);
     this.root = el('header', { class: 'titlebar' }, [
       el('div', { class: 'titlebar-left' }, [
         button('sidebar', 'tabbar.toggleSidebar', () => callbacks.onToggleSidebar()),
@@ -133,13 +136,29 @@ export class TabBar {
     const elements = tabs.map((tab, index) => this.updateTab(tab, index, ctx));
     syncChildren(this.tabsEl, elements);
 
-    const active = elements[tabs.findIndex((t) => t.id === ctx.tab?.id)];
-    if (active) {
+    if (tabs.some((t) => t.id === ctx.tab?.id)) {
       this.scrollFrame = requestAnimationFrame(() => {
         this.scrollFrame = null;
-        active.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        this.revealActive();
       });
     }
+  }
+
+  /**
+   * Scrolls the tab strip, and nothing around it, by the least that shows the whole active tab;
+   * a tab wider than the strip shows its start.
+   */
+  private revealActive(): void {
+    const active = this.tabsEl.querySelector('.tab.is-active');
+    if (!active) return;
+    const strip = this.tabsEl.getBoundingClientRect();
+    const tab = active.getBoundingClientRect();
+    const startEdge = getComputedStyle(this.tabsEl).direction === 'rtl' ? tab.right - strip.right : tab.left - strip.left;
+    let delta = 0;
+    if (tab.width > strip.width) delta = startEdge;
+    else if (tab.left < strip.left) delta = tab.left - strip.left;
+    else if (tab.right > strip.right) delta = tab.right - strip.right;
+    if (delta !== 0) this.tabsEl.scrollLeft += delta;
   }
 
   private cancelFrames(): void {
