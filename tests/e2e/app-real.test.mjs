@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { childProcesses, processRunning, startHost } from './host-app.mjs';
+import { childProcesses, poll, processRunning, snapshotsOf, startHost } from './host-app.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 // Reports a snapshot of the interface whenever it changes.
@@ -75,6 +75,7 @@ before(async () => {
     window: { ...WINDOW, maximized: false },
   };
   host = await startHost({ script: observer, configFile: JSON.stringify(prepared) });
+  view = snapshotsOf(host);
   configFile = path.join(host.configDir, 'tarnwick.json');
 });
 
@@ -101,39 +102,13 @@ async function shellsOf(pid) {
   return found.sort((a, b) => a - b);
 }
 
+let view;
 /** Waits for a snapshot that satisfies `predicate`, taking the reports in the order they came. */
-let latest = { ready: false };
-async function until(predicate, what) {
-  const deadline = Date.now() + 20000;
-  while (!(latest.ready && predicate(latest))) {
-    try {
-      latest = await host.next(() => true, Math.max(1, deadline - Date.now()));
-    } catch (error) {
-      throw new Error(`${what}: the interface last showed ${JSON.stringify(latest)}\n${error.message}`);
-    }
-  }
-  return latest;
-}
-
-async function poll(probe, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
+const until = (predicate, what) => view.until(predicate, what);
 
 const exists = (file) => stat(file).then(() => true, () => false);
 const readConfig = async () => JSON.parse(await readFile(configFile, 'utf8'));
 const allReady = (count) => (s) => s.ready && s.panes.length === count && s.panes.every((p) => p.ready && !p.exited);
-
-/** Types a command line into the focused terminal, as a person at the keyboard. */
-async function typeLine(text) {
-  await host.x('xdotool', ['type', '--delay', '5', text]);
-  await host.x('xdotool', ['key', 'Return']);
-}
 
 test('the window opens at the stored size and a shell starts in the first workspace', async () => {
   const id = await host.windowId();
@@ -148,7 +123,7 @@ test('the window opens at the stored size and a shell starts in the first worksp
 });
 
 test('a command typed into the window runs in the pane\'s shell', async () => {
-  await typeLine('echo typed > typed-by-hand.txt');
+  await host.typeLine('echo typed > typed-by-hand.txt');
   const file = path.join(work, 'typed-by-hand.txt');
   await poll(() => exists(file), file);
   assert.equal(await readFile(file, 'utf8'), 'typed\n');
@@ -172,11 +147,11 @@ test('Ctrl+Shift+D starts a second shell beside the first, and the saved file sh
   assert.deepEqual(layout.children.map((c) => c.id), split.panes.map((p) => p.id));
   assert.equal(stored.workspaces[0].root, work);
 
-  await typeLine('echo second > from-the-new-pane.txt');
+  await host.typeLine('echo second > from-the-new-pane.txt');
   await poll(() => exists(path.join(work, 'from-the-new-pane.txt')), 'the second shell\'s file');
 
   await mkdir(outputDir, { recursive: true });
-  await typeLine('ls');
+  await host.typeLine('ls');
   await new Promise((resolve) => setTimeout(resolve, 300));
   await host.x('import', ['-window', await host.windowId(), path.join(outputDir, 'app-window.png')]);
 });
@@ -196,7 +171,7 @@ test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new sh
   const before = await until(allReady(2), 'two panes');
   const target = before.focused;
   const oldPid = before.panes.find((p) => p.id === target).pid;
-  await typeLine('exit');
+  await host.typeLine('exit');
   const ended = await until((s) => s.panes.some((p) => p.id === target && p.exited && p.overlay), 'the exited overlay');
   assert.equal(ended.panes.find((p) => p.id !== target).exited, false);
   await poll(async () => !(await processRunning(oldPid)) || null, 'the old shell gone');
@@ -206,7 +181,7 @@ test('an exited shell shows the restart overlay and Ctrl+Shift+P brings a new sh
   const newPid = restarted.panes.find((p) => p.id === target).pid;
   assert.notEqual(newPid, oldPid);
   await poll(() => shellsOf(host.pid).then((p) => p.includes(newPid) && p.length === 2), 'the new shell');
-  await typeLine('echo again > after-restart.txt');
+  await host.typeLine('echo again > after-restart.txt');
   await poll(() => exists(path.join(work, 'after-restart.txt')), 'the restarted shell\'s file');
 });
 
@@ -215,7 +190,7 @@ test('closing the window ends the program and leaves no shell or job behind', as
   assert.equal(shells.length, 2);
   // Jobs that outlive their shell unless the whole terminal is ended: one in a process group of
   // its own, one that ignores the hang-up.
-  await typeLine("sleep 1005 & echo $! > job-1; (trap '' HUP; echo $BASHPID > job-2; exec sleep 1006) &");
+  await host.typeLine("sleep 1005 & echo $! > job-1; (trap '' HUP; echo $BASHPID > job-2; exec sleep 1006) &");
   const jobs = [];
   for (const name of ['job-1', 'job-2']) {
     const file = path.join(work, name);

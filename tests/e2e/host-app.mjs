@@ -118,6 +118,11 @@ export async function startHost({ script, env = {}, configFile, configFiles = {}
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
     },
+    /** Types a command line into the window's focused element, as a person at the keyboard. */
+    async typeLine(text) {
+      await run('xdotool', ['type', '--delay', '5', text], { env: xvfb.env });
+      await run('xdotool', ['key', 'Return'], { env: xvfb.env });
+    },
     close() {
       return run(path.join(buildDir, 'test-tools', 'close-window'), [String(child.pid)], { env: xvfb.env });
     },
@@ -130,6 +135,40 @@ export async function startHost({ script, env = {}, configFile, configFiles = {}
       await rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
+}
+
+/**
+ * The interface as a page script reports it: `until(predicate, what)` waits for a snapshot (a
+ * report that `isSnapshot` accepts, once its `ready` is set) that satisfies `predicate`, taking
+ * the snapshots in the order they came; `latest` is the last one taken.
+ */
+export function snapshotsOf(host, isSnapshot = () => true) {
+  const view = {
+    latest: { ready: false },
+    async until(predicate, what) {
+      const deadline = Date.now() + 20000;
+      while (!(view.latest.ready && predicate(view.latest))) {
+        try {
+          view.latest = await host.next(isSnapshot, Math.max(1, deadline - Date.now()));
+        } catch (error) {
+          throw new Error(`${what}: the interface last showed ${JSON.stringify(view.latest)}\n${error.message}`);
+        }
+      }
+      return view.latest;
+    },
+  };
+  return view;
+}
+
+/** Resolves with the first truthy value `probe` gives, asking every 50 ms; fails after `timeoutMs`. */
+export async function poll(probe, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 /** Whether a process with this id exists (a zombie counts as gone). */
