@@ -11,8 +11,9 @@ import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 import type { Backend } from './backend/types';
 import { blinkCursor } from './cursor-blink';
 import { ignore } from './helpers';
-import { Disposables, type Undo } from './lifecycle';
+import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
+import { pasteSafeText } from './paste-text';
 import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
@@ -155,10 +156,29 @@ export class TerminalInstance {
     term.onData((data) => {
       if (!this.disposed) this.input(data);
     });
+    // The web view pastes by itself too (Shift+Insert): such a paste goes the way of every other.
+    this.owned.add(
+      listen(
+        mount,
+        'paste',
+        (event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          const text = (event as ClipboardEvent).clipboardData?.getData('text/plain') ?? '';
+          if (text !== '') this.paste(text);
+        },
+        true,
+      ),
+    );
     if (!options.settings.altScreenWheel) {
       // Full-screen programs get no wheel at all: neither cursor keys nor mouse reports.
       term.attachCustomWheelEventHandler(() => term.buffer.active.type !== 'alternate');
     }
+  }
+
+  /** Pastes text as the terminal does (bracketed when the program asked for it), made safe first. */
+  paste(text: string): void {
+    if (!this.disposed) this.term.paste(pasteSafeText(text));
   }
 
   /** Queues output for the next flush. */

@@ -123,6 +123,6 @@ export function createTerminalPool(backend: TerminalHost): TerminalPool {
     clearSelection: (id) => term(id)?.clearSelection(),
     selectAll: (id) => term(id)?.selectAll(),
     clear: (id) => term(id)?.clear(),
-    paste: (id, text) => term(id)?.paste(text),
+    paste: (id, text) => instances.get(id)?.paste(text),
   };
 }
