@@ -457,3 +457,31 @@ test('the pane and workspace menus act; the sidebar and tab bar show no menu; a 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a middle click in a pane pastes the clipboard once, and not the selection as well', async () => {
+  const { page, errors } = await openApp(served);
+  await served.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: served.server.url });
+  const [id] = await drawnPanes(page);
+  await page.evaluate(() => {
+    window.sent = [];
+    const { backend } = window.__tarnwick.app.ctrl;
+    const write = backend.write.bind(backend);
+    backend.write = (paneId, data) => {
+      window.sent.push(data);
+      return write(paneId, data);
+    };
+  });
+  await page.evaluate(() => navigator.clipboard.writeText('echo from-the-clipboard'));
+  // A drag over the prompt selects it, and the browser pastes a selection on a middle click by itself.
+  const box = await page.$eval(`[data-term-mount="${id}"]`, (n) => n.getBoundingClientRect().toJSON());
+  await page.mouse.move(box.x + 12, box.y + 14);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 120, box.y + 14, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction((pane) => window.__tarnwick.app.ctrl.pool.getSelection(pane) !== '', id);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'middle' });
+  await page.waitForFunction(() => window.sent.includes('echo from-the-clipboard'));
+  assert.deepEqual(await page.evaluate(() => window.sent), ['echo from-the-clipboard']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

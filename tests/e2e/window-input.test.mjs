@@ -211,3 +211,16 @@ test('a paste holds one end marker, its own, by Ctrl+Shift+V, by Shift+Insert an
     assert.equal(await exists(path.join(work, 'made-by-paste')), false, route);
   }
 });
+
+test('one middle click in a pane pastes the clipboard once', async () => {
+  await showTab('tab-2');
+  await focusPane('pane-2a');
+  await freshLine();
+  await setClipboard('echo x >> f\n');
+  await until((s) => paneOf(s, 'pane-2a').bracketed, 'the shell reading a line');
+  await clickIn('pane-2a', 2);
+  await host.x('xdotool', ['key', 'Return']);
+  // A second paste, however late, would run with this line at the latest.
+  await runLine('echo end >> f');
+  assert.equal(await readFile(path.join(work, 'f'), 'utf8'), 'x\nend\n');
+});

@@ -351,9 +351,21 @@ export class FrontEndApp {
         if (!closest(e.target, '.stage')) e.preventDefault();
       }),
     );
+    const middleInPane = (e: MouseEvent) => e.button === MIDDLE_BUTTON && closest(e.target, '.pane') !== null;
+    // On release of the middle button the web view pastes a selection of its own into the focused terminal.
+    this.own(
+      listen(
+        window,
+        'mouseup',
+        (e) => {
+          if (middleInPane(e)) e.preventDefault();
+        },
+        true,
+      ),
+    );
     this.own(
       listen(window, 'auxclick', (e) => {
-        if (e.button !== MIDDLE_BUTTON || !closest(e.target, '.pane')) return;
+        if (!middleInPane(e)) return;
         e.preventDefault();
         void this.ctrl.pasteClipboard();
       }),
