@@ -224,3 +224,25 @@ test('one middle click in a pane pastes the clipboard once', async () => {
   await runLine('echo end >> f');
   assert.equal(await readFile(path.join(work, 'f'), 'utf8'), 'x\nend\n');
 });
+
+test('a copied selection leaves no highlight behind once the shell cleared and the pane widened', async () => {
+  await showTab('tab-2');
+  await focusPane('pane-2a');
+  await freshLine();
+  await runLine('clear; echo chosen-words');
+  const drawn = await until((s) => paneOf(s, 'pane-2a').firstRow.text.startsWith('chosen-words'), 'the word on the first row');
+  const narrow = paneOf(drawn, 'pane-2a');
+  await clickAt(narrow.firstRow.box, 1, { dx: 20, repeat: 2 }); // a double click selects the word
+  const selected = await until((s) => paneOf(s, 'pane-2a').selection === 'chosen-words', 'the selected word');
+  assert.ok(paneOf(selected, 'pane-2a').highlighted > 0);
+  await host.x('xdotool', ['key', 'ctrl+shift+c']);
+  await until((s) => paneOf(s, 'pane-2a').selection === '' && paneOf(s, 'pane-2a').highlighted === 0, 'the copy');
+  await runLine('clear');
+
+  await focusPane('pane-2b');
+  await host.x('xdotool', ['key', 'ctrl+shift+w']);
+  await until((s) => s.panes.length === 1 && paneOf(s, 'pane-2a').box[2] > narrow.box[2] * 1.5, 'the pane widened');
+  const shown = paneOf(await settled(300), 'pane-2a');
+  assert.equal(shown.selection, '');
+  assert.equal(shown.highlighted, 0);
+});

@@ -102,6 +102,23 @@ export function acknowledge(host: TerminalHost, id: string, bytes: number): void
   if (bytes > 0) host.acknowledgeOutput?.(id, bytes).catch(ignore);
 }
 
+/**
+ * The component's renderer keeps the last selection it drew and draws it again whenever it lays
+ * out its grid anew (a resize, a font change), after the selection itself has gone. Whenever the
+ * selection layer is drawn with no selection, it is emptied and the rows are drawn without it.
+ */
+function dropStaleSelection(term: Terminal): Undo {
+  const layer = term.element?.querySelector('.xterm-selection');
+  if (!layer) return () => {};
+  const observer = new MutationObserver(() => {
+    if (term.hasSelection() || layer.firstChild === null) return;
+    layer.replaceChildren();
+    term.clearSelection();
+  });
+  observer.observe(layer, { childList: true });
+  return () => observer.disconnect();
+}
+
 export class TerminalInstance {
   readonly term: Terminal;
   readonly input: InputRoute;
@@ -170,6 +187,7 @@ export class TerminalInstance {
         true,
       ),
     );
+    this.owned.add(dropStaleSelection(term));
     if (!options.settings.altScreenWheel) {
       // Full-screen programs get no wheel at all: neither cursor keys nor mouse reports.
       term.attachCustomWheelEventHandler(() => term.buffer.active.type !== 'alternate');
