@@ -246,3 +246,12 @@ test('a copied selection leaves no highlight behind once the shell cleared and t
   assert.equal(shown.selection, '');
   assert.equal(shown.highlighted, 0);
 });
+
+test('Ctrl+Shift+Tab selects the previous tab and sends nothing to the shell', async () => {
+  await showTab('tab-3');
+  await focusPane('pane-3');
+  await takeWrites();
+  await host.x('xdotool', ['key', 'ctrl+shift+Tab']);
+  await until((s) => s.tab === 'tab-2', 'the middle tab');
+  assert.deepEqual((await takeWrites()).filter(([id]) => id === 'pane-3'), []);
+});

@@ -67,6 +67,12 @@ describe('combinations and lookup', () => {
     expect(resolveAction(press(keys), { ...noContext, ...context })).toBe(action);
   });
 
+  it('takes the key the web view leaves unnamed under Shift+Tab for Tab', () => {
+    const backTab = { key: 'Unidentified', code: 'Tab', ctrlKey: true, shiftKey: true, altKey: false, metaKey: false };
+    expect(resolveAction(backTab, noContext)).toBe('prev-tab');
+    expect(comboFromEvent({ ...backTab, code: 'KeyQ' })).toBe('ctrl+shift+unidentified');
+  });
+
   it('counts text fields, selects, editable content and the terminal\'s text area as text entry', () => {
     const editable = document.createElement('div');
     editable.contentEditable = 'true';

@@ -102,7 +102,16 @@ const KEY_NAMES: Readonly<Record<string, string>> = {
   esc: 'escape',
 };
 
-type KeyPress = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'>;
+type KeyPress = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'> & Partial<Pick<KeyboardEvent, 'code'>>;
+
+/**
+ * The key's value in lower case. With Shift held the X server sends Tab as ISO_Left_Tab, which
+ * WebKitGTK reports as "Unidentified": its physical key tells it.
+ */
+function keyValue(event: KeyPress): string {
+  if (event.key === 'Unidentified' && event.code === 'Tab') return 'tab';
+  return (event.key ?? '').toLowerCase();
+}
 
 /** "ctrl+shift+d" and the like: the held modifiers in a fixed order, then the key's name. */
 export function comboFromEvent(event: KeyPress): string {
@@ -111,7 +120,7 @@ export function comboFromEvent(event: KeyPress): string {
   if (event.shiftKey) parts.push('shift');
   if (event.altKey) parts.push('alt');
   if (event.metaKey) parts.push('meta');
-  const key = (event.key ?? '').toLowerCase();
+  const key = keyValue(event);
   parts.push(KEY_NAMES[key] ?? key);
   return parts.join('+');
 }
