@@ -111,23 +111,26 @@ float narrow_to_f32(double value) {
     return static_cast<float>(value);
 }
 
-std::string record_text(const RecordShape& shape) {
-    return "struct " + std::string(shape.name) + " with " + std::to_string(shape.fields.size()) + " elements";
+using detail::BoundFields;
+
+std::string record_text(const BoundFields& fields) {
+    return "struct " + std::string(fields.record_name()) + " with " + std::to_string(fields.size()) +
+           " elements";
 }
 
 /// The object form: members other than `skip_key` in key order (a std::map orders keys by their
 /// unsigned bytes), then the first missing required field.
 Result<void> read_object_fields(const json& object, std::optional<std::string_view> skip_key,
-                                const RecordShape& shape, const FieldReader& read_field) {
-    std::vector<bool> given(shape.fields.size(), false);
+                                const BoundFields& fields) {
+    std::vector<bool> given(fields.size(), false);
     for (auto member = object.begin(); member != object.end(); ++member) {
         const std::string& key = member.key();
         if (skip_key && key == *skip_key) {
             continue;
         }
-        for (std::size_t i = 0; i < shape.fields.size(); ++i) {
-            if (shape.fields[i].key == key) {
-                if (auto read = read_field(i, member.value()); !read) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields.key(i) == key) {
+                if (auto read = fields.read(i, member.value()); !read) {
                     return read;
                 }
                 given[i] = true;
@@ -135,9 +138,9 @@ Result<void> read_object_fields(const json& object, std::optional<std::string_vi
             }
         }
     }
-    for (std::size_t i = 0; i < shape.fields.size(); ++i) {
-        if (shape.fields[i].required && !given[i]) {
-            return make_error(messages::missing_field(shape.fields[i].key));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields.required(i) && !given[i]) {
+            return make_error(messages::missing_field(fields.key(i)));
         }
     }
     return {};
@@ -145,22 +148,22 @@ Result<void> read_object_fields(const json& object, std::optional<std::string_vi
 
 /// The array form, from element `first` on.
 Result<void> read_array_fields(const json& array, std::size_t first, bool tagged_body,
-                               const RecordShape& shape, const FieldReader& read_field) {
+                               const BoundFields& fields) {
     const std::size_t count = array.size() - first;
-    for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i < count) {
-            if (auto read = read_field(i, array[first + i]); !read) {
+            if (auto read = fields.read(i, array[first + i]); !read) {
                 return read;
             }
-        } else if (shape.fields[i].required) {
-            return make_error(messages::invalid_length(i, record_text(shape)));
+        } else if (fields.required(i)) {
+            return make_error(messages::invalid_length(i, record_text(fields)));
         }
     }
-    if (count > shape.fields.size()) {
+    if (count > fields.size()) {
         if (!tagged_body) {
             return make_error(messages::invalid_length(array.size(), "fewer elements in array"));
         }
-        const std::size_t n = shape.fields.size();
+        const std::size_t n = fields.size();
         return make_error(messages::invalid_length(
             count, std::to_string(n) + (n == 1 ? " element" : " elements") + " in sequence"));
     }
@@ -288,22 +291,25 @@ Result<std::vector<std::pair<std::string, std::string>>> read_string_map(const j
     return entries;
 }
 
-Result<void> read_record(const json& value, const RecordShape& shape, const FieldReader& read_field) {
+namespace detail {
+
+Result<void> read_record(const json& value, const BoundFields& fields) {
     if (value.is_object()) {
-        return read_object_fields(value, std::nullopt, shape, read_field);
+        return read_object_fields(value, std::nullopt, fields);
     }
     if (value.is_array()) {
-        return read_array_fields(value, 0, false, shape, read_field);
+        return read_array_fields(value, 0, false, fields);
     }
-    return make_error(invalid_type(value, "struct " + std::string(shape.name)));
+    return make_error(invalid_type(value, "struct " + std::string(fields.record_name())));
 }
 
-Result<void> read_tagged_body(const json& node, std::string_view tag_key, const RecordShape& shape,
-                              const FieldReader& read_field) {
+Result<void> read_tagged_body(const json& node, std::string_view tag_key, const BoundFields& fields) {
     if (node.is_object()) {
-        return read_object_fields(node, tag_key, shape, read_field);
+        return read_object_fields(node, tag_key, fields);
     }
-    return read_array_fields(node, 1, true, shape, read_field);
+    return read_array_fields(node, 1, true, fields);
 }
+
+} // namespace detail
 
 } // namespace tarnwick

@@ -8,9 +8,10 @@
 //     "integer `5`", "floating point `8.0`", "string \"x\"", "sequence", "map".
 //   - Primitive readers returning Result: a string, an optional string (null is absent), u16,
 //     u32, f32, a boolean, a sequence of strings, a map of strings.
-//   - read_record: a record given as an object (members visited in ascending byte order of their
-//     keys, unknown keys skipped, missing required fields reported in field order after every
-//     present member was read) or as an array of its field values in field order.
+//   - read_record: a record whose fields are rows of a table (key, required, reader), given as an
+//     object (members visited in ascending byte order of their keys, unknown keys skipped, missing
+//     required fields reported in field order after every present member was read) or as an array
+//     of its field values in field order.
 //
 // Numbers: an integer written without fraction or exponent is unsigned when it is 0 or more and
 // fits in 64 bits, negative when it fits in a signed 64-bit integer; every other number is a
@@ -18,11 +19,13 @@
 //
 // Example, an argument record {id (required), cols (missing: 80)}:
 //
-//   constexpr RecordField fields[] = {{"id", true}, {"cols", false}};
-//   Options options;  // holds the missing values: cols = 80
-//   auto read = read_record(value, {"Options", fields}, [&](std::size_t field, const nlohmann::json& v) {
-//       return field == 0 ? assign_to(options.id, read_string(v)) : assign_to(options.cols, read_u16(v));
-//   });
+//   struct Options { std::string id; std::uint16_t cols = 80; };  // holds the missing values
+//   constexpr RecordField<Options> fields[] = {
+//       {"id", true, read_member<&Options::id, read_string>},
+//       {"cols", false, read_member<&Options::cols, read_u16>},
+//   };
+//   Options options;
+//   auto read = read_record(value, {"Options", fields}, options);
 //   // read.error(): "missing field `id`", "invalid type: null, expected struct Options", ...
 
 #include "common/result.hpp"
@@ -99,40 +102,101 @@ Result<void> assign_to(T& target, Result<U> read) {
 
 // ---- Records -----------------------------------------------------------------------------------
 
-/// One field of a record: its JSON key and whether a missing key fails the read. A field that is
-/// not required keeps whatever value the caller put there before the read (its missing value).
+/// One field of a `Record`: its JSON key, whether a missing key fails the read, and the function
+/// that reads the key's value into the record. A field that is not required keeps whatever value
+/// the record held before the read (its missing value).
+template <class Record>
 struct RecordField {
     std::string_view key;
-    bool required = true;
+    bool required;
+    Result<void> (*read)(Record& record, const nlohmann::json& value);
 };
 
 /// A record's name (as in "struct {name}") and its fields in field order.
+template <class Record>
 struct RecordShape {
     std::string_view name;
-    std::span<const RecordField> fields;
+    std::span<const RecordField<Record>> fields;
 };
 
-/// Reads field `field` (its index in RecordShape::fields) from `value`.
-using FieldReader = std::function<Result<void>(std::size_t field, const nlohmann::json& value)>;
+namespace detail {
 
-/// Reads a record:
+template <class Member>
+struct MemberOf;
+template <class T, class Owner>
+struct MemberOf<T Owner::*> {
+    using Record = Owner;
+};
+
+/// The fields of one record being read, as the record readers in json_read.cpp walk them,
+/// whatever the record's type.
+class BoundFields {
+  public:
+    virtual std::string_view record_name() const = 0;
+    virtual std::size_t size() const = 0;
+    virtual std::string_view key(std::size_t field) const = 0;
+    virtual bool required(std::size_t field) const = 0;
+    virtual Result<void> read(std::size_t field, const nlohmann::json& value) const = 0;
+
+  protected:
+    ~BoundFields() = default;
+};
+
+template <class Record>
+class BoundTo final : public BoundFields {
+  public:
+    BoundTo(const RecordShape<Record>& shape, Record& record) : shape_(shape), record_(record) {}
+
+    std::string_view record_name() const override { return shape_.name; }
+    std::size_t size() const override { return shape_.fields.size(); }
+    std::string_view key(std::size_t field) const override { return shape_.fields[field].key; }
+    bool required(std::size_t field) const override { return shape_.fields[field].required; }
+    Result<void> read(std::size_t field, const nlohmann::json& value) const override {
+        return shape_.fields[field].read(record_, value);
+    }
+
+  private:
+    const RecordShape<Record>& shape_;
+    Record& record_;
+};
+
+Result<void> read_record(const nlohmann::json& value, const BoundFields& fields);
+Result<void> read_tagged_body(const nlohmann::json& node, std::string_view tag_key,
+                              const BoundFields& fields);
+
+} // namespace detail
+
+/// The reader of a field that is one member of its record, read by `read`:
+/// `{"cols", false, read_member<&Options::cols, read_u16>}`.
+template <auto member, auto read>
+Result<void> read_member(typename detail::MemberOf<decltype(member)>::Record& record,
+                         const nlohmann::json& value) {
+    return assign_to(record.*member, read(value));
+}
+
+/// Reads a record into `record`, which holds the missing values of the fields that may be missing:
 /// - an object: members in ascending key-byte order; a member whose key equals a field's key (byte
-///   for byte) is handed to `read_field`, any other member is skipped; the first failure ends the
-///   read. Then the first required field that no member gave, in field order, fails with
+///   for byte) is read by that field's reader, any other member is skipped; the first failure ends
+///   the read. Then the first required field that no member gave, in field order, fails with
 ///   "missing field `{key}`".
 /// - an array: the elements are the field values in field order. When it ends before a required
 ///   field: "invalid length {position}, expected struct {name} with {field count} elements"; with
 ///   elements left over: "invalid length {array length}, expected fewer elements in array".
 /// - anything else: "invalid type: {}, expected struct {name}".
-Result<void> read_record(const nlohmann::json& value, const RecordShape& shape,
-                         const FieldReader& read_field);
+template <class Record>
+Result<void> read_record(const nlohmann::json& value, const RecordShape<Record>& shape, Record& record) {
+    return detail::read_record(value, detail::BoundTo<Record>(shape, record));
+}
 
-/// Reads the body of an internally tagged node, the tag having been read by the caller: for an
-/// object, its members other than `tag_key`, by the object rules of read_record; for an array, the
-/// elements after the first, by the array rules, except that left-over elements fail with
-/// "invalid length {elements after the tag}, expected {field count} elements in sequence".
+/// Reads the body of an internally tagged node into `record`, the tag having been read by the
+/// caller: for an object, its members other than `tag_key`, by the object rules of read_record; for
+/// an array, the elements after the first, by the array rules, except that left-over elements fail
+/// with "invalid length {elements after the tag}, expected {field count} elements in sequence".
 /// `node` must be an object or an array.
-Result<void> read_tagged_body(const nlohmann::json& node, std::string_view tag_key, const RecordShape& shape,
-                              const FieldReader& read_field);
+template <class Record>
+Result<void> read_tagged_body(const nlohmann::json& node, std::string_view tag_key,
+                              const RecordShape<Record>& shape, Record& record) {
+    return detail::read_tagged_body(node, tag_key, detail::BoundTo<Record>(shape, record));
+}
 
 } // namespace tarnwick

@@ -10,26 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr RecordField config_fields[] = {
-    {"schemaVersion", true}, {"settings", true},    {"activeWorkspaceId", false},
-    {"window", true},        {"workspaces", false},
-};
-constexpr RecordField settings_fields[] = {
-    {"fontFamily", true},   {"fontSize", true},       {"lineHeight", true}, {"letterSpacing", true},
-    {"cursorStyle", true},  {"cursorBlink", true},    {"theme", true},      {"locale", false},
-    {"defaultShell", true}, {"shellArgs", false},     {"defaultCwd", true}, {"scrollback", true},
-    {"padding", true},      {"altScreenWheel", true},
-};
-constexpr RecordField window_fields[] = {{"width", true}, {"height", true}, {"maximized", true}};
-constexpr RecordField workspace_fields[] = {
-    {"id", true}, {"name", true}, {"root", true}, {"tabs", false}, {"activeTabId", false},
-};
-constexpr RecordField tab_fields[] = {
-    {"id", true}, {"title", false}, {"cwd", false}, {"layout", true}, {"activePaneId", false},
-};
-constexpr RecordField pane_fields[] = {{"id", true}, {"cwd", false}};
-constexpr RecordField split_fields[] = {{"direction", true}, {"ratio", true}, {"children", true}};
-
 /// Reads an array of records, each by `read_one`, appending to `list`.
 template <class T, class ReadOne>
 Result<void> read_records(const json& value, std::vector<T>& list, ReadOne read_one) {
@@ -39,12 +19,11 @@ Result<void> read_records(const json& value, std::vector<T>& list, ReadOne read_
 
 /// Reads a record of the given shape into `record`, which holds the fields' missing values.
 /// With `tagged_body`, `value` is a layout node and its body after the tag `type` is read.
-template <class Record, class ReadField>
-Result<Record> read_into(Record record, const json& value, const RecordShape& shape, ReadField read_field,
+template <class Record>
+Result<Record> read_into(Record record, const json& value, const RecordShape<Record>& shape,
                          bool tagged_body = false) {
-    const FieldReader reader = [&](std::size_t field, const json& v) { return read_field(record, field, v); };
     auto read =
-        tagged_body ? read_tagged_body(value, "type", shape, reader) : read_record(value, shape, reader);
+        tagged_body ? read_tagged_body(value, "type", shape, record) : read_record(value, shape, record);
     if (!read) {
         return make_error(std::move(read).error());
     }
@@ -105,12 +84,19 @@ Result<SplitDirection> read_direction(const json& value) {
 
 Result<LayoutNode> read_layout(const json& value, bool is_child, int depth);
 
-Result<void> read_children(const json& value, SplitNode& split, int depth) {
+/// A split node's body while it is read: the node, and how deep it lies, for its children.
+struct SplitBody {
+    SplitNode split;
+    int depth = 0;
+};
+
+Result<void> read_children(SplitBody& body, const json& value) {
     if (!value.is_array()) {
         return make_error(invalid_type(value, "an array of length 2"));
     }
     for (std::size_t i = 0; i < 2 && i < value.size(); ++i) {
-        if (auto child = assign_to(*split.children[i], read_layout(value[i], true, depth + 1)); !child) {
+        if (auto child = assign_to(*body.split.children[i], read_layout(value[i], true, body.depth + 1));
+            !child) {
             return child;
         }
     }
@@ -122,6 +108,17 @@ Result<void> read_children(const json& value, SplitNode& split, int depth) {
     }
     return {};
 }
+
+constexpr RecordField<SplitBody> split_fields[] = {
+    {"direction", true,
+     [](SplitBody& body, const json& v) { return assign_to(body.split.direction, read_direction(v)); }},
+    {"ratio", true, [](SplitBody& body, const json& v) { return assign_to(body.split.ratio, read_f32(v)); }},
+    {"children", true, read_children},
+};
+constexpr RecordField<PaneNode> pane_fields[] = {
+    {"id", true, read_member<&PaneNode::id, read_string>},
+    {"cwd", false, read_member<&PaneNode::cwd, read_optional_string>},
+};
 
 Result<LayoutNode> read_layout(const json& value, bool is_child, int depth) {
     if (!value.is_object() && !value.is_array()) {
@@ -147,136 +144,90 @@ Result<LayoutNode> read_layout(const json& value, bool is_child, int depth) {
     }
 
     if (*is_split) {
-        return read_into(
-            LayoutNode{SplitNode{}}, value, {"SplitNode", split_fields},
-            [depth](LayoutNode& node, std::size_t field, const json& v) {
-                SplitNode& split = node.split();
-                switch (field) {
-                case 0:
-                    return assign_to(split.direction, read_direction(v));
-                case 1:
-                    return assign_to(split.ratio, read_f32(v));
-                default:
-                    return read_children(v, split, depth);
-                }
-            },
-            true);
+        auto body = read_into(SplitBody{{}, depth}, value, {"SplitNode", split_fields}, true);
+        if (!body) {
+            return make_error(std::move(body).error());
+        }
+        return LayoutNode{std::move(body->split)};
     }
-    return read_into(
-        LayoutNode{PaneNode{}}, value, {"PaneNode", pane_fields},
-        [](LayoutNode& node, std::size_t field, const json& v) {
-            PaneNode& pane = node.pane();
-            return field == 0 ? assign_to(pane.id, read_string(v))
-                              : assign_to(pane.cwd, read_optional_string(v));
-        },
-        true);
+    auto pane = read_into(PaneNode{}, value, {"PaneNode", pane_fields}, true);
+    if (!pane) {
+        return make_error(std::move(pane).error());
+    }
+    return LayoutNode{std::move(*pane)};
 }
+
+constexpr RecordField<Tab> tab_fields[] = {
+    {"id", true, read_member<&Tab::id, read_string>},
+    {"title", false, read_member<&Tab::title, read_optional_string>},
+    {"cwd", false, read_member<&Tab::cwd, read_optional_string>},
+    {"layout", true, [](Tab& tab, const json& v) { return assign_to(tab.layout, read_layout(v, false, 0)); }},
+    {"activePaneId", false, read_member<&Tab::active_pane_id, read_optional_string>},
+};
 
 Result<Tab> read_tab(const json& value) {
-    return read_into(Tab{}, value, {"Tab", tab_fields}, [](Tab& tab, std::size_t field, const json& v) {
-        switch (field) {
-        case 0:
-            return assign_to(tab.id, read_string(v));
-        case 1:
-            return assign_to(tab.title, read_optional_string(v));
-        case 2:
-            return assign_to(tab.cwd, read_optional_string(v));
-        case 3:
-            return assign_to(tab.layout, read_layout(v, false, 0));
-        default:
-            return assign_to(tab.active_pane_id, read_optional_string(v));
-        }
-    });
+    return read_into(Tab{}, value, {"Tab", tab_fields});
 }
+
+constexpr RecordField<Workspace> workspace_fields[] = {
+    {"id", true, read_member<&Workspace::id, read_string>},
+    {"name", true, read_member<&Workspace::name, read_string>},
+    {"root", true, read_member<&Workspace::root, read_string>},
+    {"tabs", false,
+     [](Workspace& workspace, const json& v) { return read_records(v, workspace.tabs, read_tab); }},
+    {"activeTabId", false, read_member<&Workspace::active_tab_id, read_optional_string>},
+};
 
 Result<Workspace> read_workspace(const json& value) {
-    return read_into(Workspace{}, value, {"Workspace", workspace_fields},
-                     [](Workspace& workspace, std::size_t field, const json& v) {
-                         switch (field) {
-                         case 0:
-                             return assign_to(workspace.id, read_string(v));
-                         case 1:
-                             return assign_to(workspace.name, read_string(v));
-                         case 2:
-                             return assign_to(workspace.root, read_string(v));
-                         case 3:
-                             return read_records(v, workspace.tabs, read_tab);
-                         default:
-                             return assign_to(workspace.active_tab_id, read_optional_string(v));
-                         }
-                     });
+    return read_into(Workspace{}, value, {"Workspace", workspace_fields});
 }
 
+constexpr RecordField<WindowState> window_fields[] = {
+    {"width", true, read_member<&WindowState::width, read_u32>},
+    {"height", true, read_member<&WindowState::height, read_u32>},
+    {"maximized", true, read_member<&WindowState::maximized, read_bool>},
+};
+
 Result<WindowState> read_window(const json& value) {
-    return read_into(WindowState{}, value, {"WindowState", window_fields},
-                     [](WindowState& window, std::size_t field, const json& v) {
-                         switch (field) {
-                         case 0:
-                             return assign_to(window.width, read_u32(v));
-                         case 1:
-                             return assign_to(window.height, read_u32(v));
-                         default:
-                             return assign_to(window.maximized, read_bool(v));
-                         }
-                     });
+    return read_into(WindowState{}, value, {"WindowState", window_fields});
 }
+
+constexpr RecordField<Settings> settings_fields[] = {
+    {"fontFamily", true, read_member<&Settings::font_family, read_string>},
+    {"fontSize", true, read_member<&Settings::font_size, read_f32>},
+    {"lineHeight", true, read_member<&Settings::line_height, read_f32>},
+    {"letterSpacing", true, read_member<&Settings::letter_spacing, read_f32>},
+    {"cursorStyle", true, read_member<&Settings::cursor_style, read_string>},
+    {"cursorBlink", true, read_member<&Settings::cursor_blink, read_bool>},
+    {"theme", true, read_member<&Settings::theme, read_string>},
+    {"locale", false, read_member<&Settings::locale, read_string>},
+    {"defaultShell", true, read_member<&Settings::default_shell, read_string>},
+    {"shellArgs", false, read_member<&Settings::shell_args, read_string_list>},
+    {"defaultCwd", true, read_member<&Settings::default_cwd, read_string>},
+    {"scrollback", true, read_member<&Settings::scrollback, read_u32>},
+    {"padding", true, read_member<&Settings::padding, read_u32>},
+    {"altScreenWheel", true, read_member<&Settings::alt_screen_wheel, read_bool>},
+};
 
 Result<Settings> read_settings(const json& value) {
     Settings missing;
     missing.locale = "system";
-    return read_into(std::move(missing), value, {"Settings", settings_fields},
-                     [](Settings& s, std::size_t field, const json& v) {
-                         switch (field) {
-                         case 0:
-                             return assign_to(s.font_family, read_string(v));
-                         case 1:
-                             return assign_to(s.font_size, read_f32(v));
-                         case 2:
-                             return assign_to(s.line_height, read_f32(v));
-                         case 3:
-                             return assign_to(s.letter_spacing, read_f32(v));
-                         case 4:
-                             return assign_to(s.cursor_style, read_string(v));
-                         case 5:
-                             return assign_to(s.cursor_blink, read_bool(v));
-                         case 6:
-                             return assign_to(s.theme, read_string(v));
-                         case 7:
-                             return assign_to(s.locale, read_string(v));
-                         case 8:
-                             return assign_to(s.default_shell, read_string(v));
-                         case 9:
-                             return assign_to(s.shell_args, read_string_list(v));
-                         case 10:
-                             return assign_to(s.default_cwd, read_string(v));
-                         case 11:
-                             return assign_to(s.scrollback, read_u32(v));
-                         case 12:
-                             return assign_to(s.padding, read_u32(v));
-                         default:
-                             return assign_to(s.alt_screen_wheel, read_bool(v));
-                         }
-                     });
+    return read_into(std::move(missing), value, {"Settings", settings_fields});
 }
+
+constexpr RecordField<ConfigFile> config_fields[] = {
+    {"schemaVersion", true, read_member<&ConfigFile::schema_version, read_u32>},
+    {"settings", true, read_member<&ConfigFile::settings, read_settings>},
+    {"activeWorkspaceId", false, read_member<&ConfigFile::active_workspace_id, read_optional_string>},
+    {"window", true, read_member<&ConfigFile::window, read_window>},
+    {"workspaces", false,
+     [](ConfigFile& config, const json& v) { return read_records(v, config.workspaces, read_workspace); }},
+};
 
 } // namespace
 
 Result<ConfigFile> read_config(const json& tree) {
-    return read_into(ConfigFile{}, tree, {"ConfigFile", config_fields},
-                     [](ConfigFile& config, std::size_t field, const json& v) {
-                         switch (field) {
-                         case 0:
-                             return assign_to(config.schema_version, read_u32(v));
-                         case 1:
-                             return assign_to(config.settings, read_settings(v));
-                         case 2:
-                             return assign_to(config.active_workspace_id, read_optional_string(v));
-                         case 3:
-                             return assign_to(config.window, read_window(v));
-                         default:
-                             return read_records(v, config.workspaces, read_workspace);
-                         }
-                     });
+    return read_into(ConfigFile{}, tree, {"ConfigFile", config_fields});
 }
 
 } // namespace tarnwick::config

@@ -227,15 +227,19 @@ TEST(JsonRead, ArgumentReadersForTheDispatcher) {
               "invalid type: integer `1`, expected a string");
 
     // A record of eight fields, the first required: the shapes the dispatcher's arguments take.
-    constexpr RecordField fields[] = {{"id", true},     {"shell", false}, {"args", false}, {"cwd", false},
-                                      {"theme", false}, {"cols", false},  {"rows", false}, {"env", false}};
-    const auto read = [&](const char* text) {
+    struct Options {
         std::uint16_t cols = 80;
-        auto result =
-            read_record(json::parse(text), {"SpawnOptions", fields}, [&](std::size_t field, const json& v) {
-                return field == 5 ? assign_to(cols, read_u16(v)) : Result<void>();
-            });
-        return result.ok() ? std::to_string(cols) : std::move(result).error();
+    };
+    constexpr auto any = [](Options&, const json&) { return Result<void>(); };
+    constexpr RecordField<Options> fields[] = {
+        {"id", true, any},    {"shell", false, any}, {"args", false, any},
+        {"cwd", false, any},  {"theme", false, any}, {"cols", false, read_member<&Options::cols, read_u16>},
+        {"rows", false, any}, {"env", false, any},
+    };
+    const auto read = [&](const char* text) {
+        Options options;
+        auto result = read_record(json::parse(text), {"SpawnOptions", fields}, options);
+        return result.ok() ? std::to_string(options.cols) : std::move(result).error();
     };
     EXPECT_EQ(read(R"({"id": "p1"})"), "80");
     EXPECT_EQ(read(R"(["p1", null, [], null, null, 100])"), "100");
