@@ -4,9 +4,9 @@
 // object of this layer. Hanging up a terminal ends everything that runs on it.
 
 #include "common/result.hpp"
+#include "platform/owned.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,12 +52,11 @@ class PtyChild {
     friend class PtySlave;
     friend void hang_up(std::span<PtyChild* const> children);
     // The system's handle of the process and its exit code once waited for, defined by each
-    // system's implementation; held by a pointer that needs no complete type here, and never
-    // shared, since the child cannot be copied.
+    // system's implementation.
     struct Handle;
-    explicit PtyChild(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    explicit PtyChild(Owned<Handle> handle) : handle_(std::move(handle)) {}
 
-    std::shared_ptr<Handle> handle_;
+    Owned<Handle> handle_;
 };
 
 /// Ends everything that runs on the terminals of `children`, as closing those terminals would:
@@ -88,9 +87,9 @@ class PtySlave {
     friend Result<PtyPair> open_pty(PtySize size);
     // The system's handle of the terminal's spawning side (see PtyChild).
     struct Handle;
-    explicit PtySlave(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    explicit PtySlave(Owned<Handle> handle) : handle_(std::move(handle)) {}
 
-    std::shared_ptr<Handle> handle_;
+    Owned<Handle> handle_;
 };
 
 } // namespace tarnwick::platform

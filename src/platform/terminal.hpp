@@ -6,11 +6,12 @@
 
 #include "common/result.hpp"
 #include "platform/child_process.hpp"
+#include "platform/owned.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+#include <utility>
 
 namespace tarnwick::platform {
 
@@ -38,12 +39,11 @@ class PtyReader {
   private:
     friend class PtyMaster;
     // The system's end of the output and the signal that the controlling side has gone, defined by
-    // each system's implementation; held by a pointer that needs no complete type here, and never
-    // shared, since the reader cannot be copied.
+    // each system's implementation.
     struct Handle;
-    explicit PtyReader(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    explicit PtyReader(Owned<Handle> handle) : handle_(std::move(handle)) {}
 
-    std::shared_ptr<Handle> handle_;
+    Owned<Handle> handle_;
 };
 
 /// The terminal's input: what is written here reaches the child as typed input.
@@ -67,12 +67,11 @@ class PtyWriter {
 
   private:
     friend class PtyMaster;
-    // The system's end of the input and the signal that the controlling side has gone (see
-    // PtyReader).
+    // The system's end of the input and the signal that the controlling side has gone (see PtyReader).
     struct Handle;
-    explicit PtyWriter(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    explicit PtyWriter(Owned<Handle> handle) : handle_(std::move(handle)) {}
 
-    std::shared_ptr<Handle> handle_;
+    Owned<Handle> handle_;
 };
 
 /// The controlling side of a terminal. While it (or a spawning side) lives, the terminal lives;
@@ -95,9 +94,9 @@ class PtyMaster {
     // The system's handles of the terminal, which close it and signal its readers and writer when
     // released (see PtyReader).
     struct Handle;
-    explicit PtyMaster(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+    explicit PtyMaster(Owned<Handle> handle) : handle_(std::move(handle)) {}
 
-    std::shared_ptr<Handle> handle_;
+    Owned<Handle> handle_;
     bool writer_taken_ = false;
 };
 

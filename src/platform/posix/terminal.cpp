@@ -194,7 +194,7 @@ Result<PtyReader> PtyMaster::clone_reader() const {
     if (!end) {
         return make_error(std::move(end).error());
     }
-    return PtyReader(std::make_shared<PtyReader::Handle>(PtyReader::Handle{std::move(end).value()}));
+    return PtyReader(make_owned<PtyReader::Handle>(PtyReader::Handle{std::move(end).value()}));
 }
 
 Result<PtyWriter> PtyMaster::take_writer() {
@@ -209,7 +209,7 @@ Result<PtyWriter> PtyMaster::take_writer() {
         return make_error(std::move(end).error());
     }
     writer_taken_ = true;
-    return PtyWriter(std::make_shared<PtyWriter::Handle>(PtyWriter::Handle{std::move(end).value()}));
+    return PtyWriter(make_owned<PtyWriter::Handle>(PtyWriter::Handle{std::move(end).value()}));
 }
 
 Result<void> PtyMaster::resize(PtySize size) {
@@ -255,8 +255,8 @@ Result<PtyPair> open_pty(PtySize size) {
     if (!shutdown->event) {
         return last_error();
     }
-    return PtyPair{PtyMaster(std::make_shared<PtyMaster::Handle>(std::move(master), std::move(shutdown))),
-                   PtySlave(std::make_shared<PtySlave::Handle>(PtySlave::Handle{std::move(slave)}))};
+    return PtyPair{PtyMaster(make_owned<PtyMaster::Handle>(std::move(master), std::move(shutdown))),
+                   PtySlave(make_owned<PtySlave::Handle>(PtySlave::Handle{std::move(slave)}))};
 }
 
 } // namespace tarnwick::platform

@@ -221,7 +221,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         return failure(::GetLastError());
     }
     ::CloseHandle(started.hThread);
-    return PtyChild(std::make_shared<PtyChild::Handle>(UniqueHandle(started.hProcess), started.dwProcessId));
+    return PtyChild(make_owned<PtyChild::Handle>(UniqueHandle(started.hProcess), started.dwProcessId));
 }
 
 } // namespace tarnwick::platform

@@ -256,7 +256,7 @@ Result<PtyReader> PtyMaster::clone_reader() const {
         return make_error(win32::last_error_text());
     }
     return PtyReader(
-        std::make_shared<PtyReader::Handle>(std::move(pipe).value(), std::move(ready), handle_->shutdown));
+        make_owned<PtyReader::Handle>(std::move(pipe).value(), std::move(ready), handle_->shutdown));
 }
 
 Result<PtyWriter> PtyMaster::take_writer() {
@@ -271,7 +271,7 @@ Result<PtyWriter> PtyMaster::take_writer() {
         return make_error(std::move(pipe).error());
     }
     writer_taken_ = true;
-    return PtyWriter(std::make_shared<PtyWriter::Handle>(std::move(pipe).value(), handle_->shutdown));
+    return PtyWriter(make_owned<PtyWriter::Handle>(std::move(pipe).value(), handle_->shutdown));
 }
 
 Result<void> PtyMaster::resize(PtySize size) {
@@ -324,10 +324,9 @@ Result<PtyPair> open_pty(PtySize size) {
     console_input.reset();
     console_output.reset();
 
-    auto master = std::make_shared<PtyMaster::Handle>(console, std::move(shutdown), std::move(input),
-                                                      std::move(output_read));
-    return PtyPair{PtyMaster(std::move(master)),
-                   PtySlave(std::make_shared<PtySlave::Handle>(std::move(console)))};
+    auto master =
+        make_owned<PtyMaster::Handle>(console, std::move(shutdown), std::move(input), std::move(output_read));
+    return PtyPair{PtyMaster(std::move(master)), PtySlave(make_owned<PtySlave::Handle>(std::move(console)))};
 }
 
 } // namespace tarnwick::platform
