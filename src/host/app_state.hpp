@@ -14,11 +14,35 @@
 
 namespace tarnwick::host {
 
-/// The child process id of each session started with a known id. An entry outlives its shell:
-/// only `pty_kill` removes it.
-struct ProcessIds {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::uint32_t> pids;
+/// The child process id of each session started with a known id, behind its own mutex. An entry
+/// outlives its shell: only `pty_kill` removes it (and the loss of the page, which ends every
+/// session).
+class ProcessIds {
+  public:
+    using Map = std::unordered_map<std::string, std::uint32_t>;
+
+    /// Records the process of session `id`, in place of one recorded before.
+    void remember(const std::string& id, std::uint32_t pid) {
+        const std::scoped_lock lock(mutex_);
+        pids_.insert_or_assign(id, pid);
+    }
+    void forget(const std::string& id) {
+        const std::scoped_lock lock(mutex_);
+        pids_.erase(id);
+    }
+    void forget_all() {
+        const std::scoped_lock lock(mutex_);
+        pids_.clear();
+    }
+    /// A copy, taken under the lock, so that the caller asks the system about them without it.
+    Map copy() const {
+        const std::scoped_lock lock(mutex_);
+        return pids_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    Map pids_;
 };
 
 struct AppState {

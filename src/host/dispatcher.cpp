@@ -157,10 +157,7 @@ void run_pty_kill(Invocation& invocation, AppState& state) {
         return;
     }
     pty::kill_session(state.sessions, *id);
-    {
-        std::scoped_lock lock(state.process_ids.mutex);
-        state.process_ids.pids.erase(*id);
-    }
+    state.process_ids.forget(*id);
     invocation.resolve("null");
 }
 
@@ -215,8 +212,7 @@ void run_pty_spawn(Invocation& invocation, AppState& state) {
         return;
     }
     if (spawned->pid) {
-        std::scoped_lock lock(state.process_ids.mutex);
-        state.process_ids.pids.insert_or_assign(id, *spawned->pid);
+        state.process_ids.remember(id, *spawned->pid);
     }
     invocation.resolve(pty::serialize_spawn_result(*spawned));
 }

@@ -73,11 +73,7 @@ std::uint32_t count_children(std::uint32_t pid, std::span<const platform::Proces
 }
 
 std::vector<PaneProcessInfo> pane_process_info(AppState& state, const std::vector<std::string>& ids) {
-    std::unordered_map<std::string, std::uint32_t> pids;
-    {
-        std::scoped_lock lock(state.process_ids.mutex);
-        pids = state.process_ids.pids;
-    }
+    const ProcessIds::Map pids = state.process_ids.copy();
     std::optional<std::vector<platform::ProcessEntry>> processes;
     const auto listed = [&]() -> const std::vector<platform::ProcessEntry>& {
         if (!processes) {

@@ -37,8 +37,7 @@ void on_window_event(webview::App& app, webview::Window&, webview::WindowEvent e
     if (event == webview::WindowEvent::PageTerminated) {
         // As if the lost page had ended each of its sessions itself: the page loaded next starts
         // its own, and no stale process id can answer for one of its panes.
-        std::scoped_lock lock(state->process_ids.mutex);
-        state->process_ids.pids.clear();
+        state->process_ids.forget_all();
     }
 }
 

@@ -215,9 +215,9 @@ TEST(Dispatcher, SessionCommandsKeepTheProcessIdsAndCountEndedSessionsUntilKille
     const auto state = host.host().app().state<tarnwick::host::AppState>();
     ASSERT_NE(state, nullptr);
     const auto pid_of = [&](const std::string& id) -> std::optional<std::uint32_t> {
-        std::scoped_lock lock(state->process_ids.mutex);
-        const auto found = state->process_ids.pids.find(id);
-        return found == state->process_ids.pids.end() ? std::nullopt : std::optional(found->second);
+        const auto pids = state->process_ids.copy();
+        const auto found = pids.find(id);
+        return found == pids.end() ? std::nullopt : std::optional(found->second);
     };
     const json options = {{"id", "p1"}, {"shell", interactive_shell()}};
     const auto first = host.ok("pty_spawn", {{"options", options}});
