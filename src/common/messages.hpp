@@ -88,6 +88,11 @@ inline std::string pane_not_found(std::string_view id) {
 }
 /// The reason of a failed write when the session's writer thread cannot be started.
 inline constexpr const char* writer_thread_not_started = "cannot start the session's writer thread";
+/// The reason of a failed start (shell_not_started) when one of the session's output threads cannot
+/// be started.
+inline std::string session_thread_not_started(std::string_view thread, std::string_view reason) {
+    return "cannot start the session's thread " + std::string(thread) + ": " + std::string(reason);
+}
 
 // ---- System commands (open_url) ----
 

@@ -94,7 +94,7 @@ void SessionInput::write(std::string data, WriteDone done) {
         state.pending.push_back({std::move(data), std::move(done)});
         state.draining = true;
     }
-    if (!start_named_thread(state.thread_name, drain, state_)) {
+    if (!start_named_thread(state.thread_name, ThreadWork([shared = state_] { drain(shared); }))) {
         std::deque<PendingWrite> failed;
         {
             std::scoped_lock lock(state.mutex);

@@ -7,7 +7,6 @@
 #include "discovery/shell_discovery.hpp"
 #include "platform/file_info.hpp"
 #include "pty/channel.hpp"
-#include "pty/named_thread.hpp"
 #include "pty/output.hpp"
 
 #include <algorithm>
@@ -61,8 +60,8 @@ SpawnPlan plan_spawn(const SpawnOptions& options) {
     return plan;
 }
 
-Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink,
-                                  SpawnOptions options) {
+Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink, SpawnOptions options,
+                                  const ThreadStart& start_thread) {
     SpawnPlan plan = plan_spawn(options);
     const platform::PtySize size{std::max<std::uint16_t>(options.cols, 1),
                                  std::max<std::uint16_t>(options.rows, 1)};
@@ -91,6 +90,37 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
     }
 
     auto credit = std::make_shared<OutputCredit>();
+    Session session{std::move(child).value(),
+                    SessionInput(std::move(writer).value(), "pty-write-" + options.id), CreditHold(credit),
+                    std::move(master)};
+    // The threads start before the session takes its place, so that a start without them leaves
+    // the table as it was.
+    auto [sender, receiver] = make_channel();
+    struct Thread {
+        std::string name;
+        ThreadWork work;
+    };
+    Thread threads[] = {
+        {"pty-read-" + options.id,
+         ThreadWork([sender = std::move(sender), reader = std::move(reader).value(), credit]() mutable {
+             run_pty_reader(std::move(sender), std::move(reader), std::move(credit));
+         })},
+        {"pty-pump-" + options.id,
+         ThreadWork([receiver = std::move(receiver), sink = std::move(sink), id = options.id]() mutable {
+             run_pty_pump(std::move(receiver), std::move(sink), std::move(id));
+         })},
+    };
+    for (auto& [name, work] : threads) {
+        if (auto started = start_thread(name, std::move(work)); !started) {
+            // A session that could never send its output or "pty:exit" is not started at all:
+            // what runs on its terminal is ended here, and dropping it closes the terminal, which
+            // ends a reader already running.
+            Session* const failed = &session;
+            end_sessions({&failed, 1});
+            return make_error(messages::shell_not_started(
+                plan.command.program, messages::session_thread_not_started(name, started.error())));
+        }
+    }
     {
         std::scoped_lock lock(table.mutex);
         // A session already under this id is dropped here, under the lock. Its terminal closes
@@ -100,17 +130,8 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
             Session* const old = &replaced.mapped();
             end_sessions({&old, 1});
         }
-        table.sessions.emplace(options.id,
-                               Session{std::move(child).value(),
-                                       SessionInput(std::move(writer).value(), "pty-write-" + options.id),
-                                       CreditHold(credit), std::move(master)});
+        table.sessions.emplace(options.id, std::move(session));
     }
-
-    auto [sender, receiver] = make_channel();
-    start_named_thread("pty-read-" + options.id, run_pty_reader, std::move(sender), std::move(reader).value(),
-                       std::move(credit));
-    start_named_thread("pty-pump-" + options.id, run_pty_pump, std::move(receiver), std::move(sink),
-                       std::string(options.id));
 
     SpawnResult result;
     result.id = std::move(options.id);

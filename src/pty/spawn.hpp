@@ -4,6 +4,7 @@
 #include "common/result.hpp"
 #include "platform/child_process.hpp"
 #include "pty/event_sink.hpp"
+#include "pty/named_thread.hpp"
 #include "pty/session.hpp"
 
 #include <cstdint>
@@ -60,9 +61,11 @@ struct SpawnPlan {
 
 SpawnPlan plan_spawn(const SpawnOptions& options);
 
-/// Starts a shell for `options.id` in a new terminal, puts it into the table (replacing and
-/// dropping a session already there under that id) and starts its reader and pump threads,
-/// which emit its output to `sink`.
-Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink, SpawnOptions options);
+/// Starts a shell for `options.id` in a new terminal, starts its reader and pump threads, which
+/// emit its output to `sink`, and puts it into the table (replacing and dropping a session already
+/// there under that id). When a thread cannot be started, the shell is ended, its terminal closed
+/// and the table left as it was. `start_thread` starts the threads.
+Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink> sink, SpawnOptions options,
+                                  const ThreadStart& start_thread = start_named_thread);
 
 } // namespace tarnwick::pty

@@ -361,6 +361,44 @@ TEST_F(Sessions, AShellThatCannotStartFailsAndLeavesTheTableAlone) {
     EXPECT_EQ(sink->exit_count("p1"), 0);
 }
 
+TEST_F(Sessions, AThreadThatCannotStartFailsTheSpawnAndLeavesNothingOfIt) {
+    const ProgramCall call = script("exec sleep 1000", {"wait"});
+    const auto running = spawn(session("p1", call));
+    const auto children = tarnwick::testing::child_process_ids();
+    const std::size_t threads = tarnwick::testing::thread_count();
+    const std::size_t handles = tarnwick::testing::open_handle_count();
+    const std::string refused = "no room for another thread";
+    const std::pair<int, std::string> cases[] = {{1, "pty-read-p1"}, {2, "pty-pump-p1"}};
+    for (const auto& [failing_start, failing] : cases) {
+        // Starts the threads as the program does, except the `failing_start`-th.
+        int starts = 0;
+        const ThreadStart start = [&](std::string name, ThreadWork work) -> tarnwick::Result<void> {
+            if (++starts == failing_start) {
+                return tarnwick::make_error(refused);
+            }
+            return start_named_thread(std::move(name), std::move(work));
+        };
+        const auto failed_sink = std::make_shared<RecordingSink>();
+        const auto failed = spawn_session(table, failed_sink, session("p1", call), start);
+        ASSERT_FALSE(failed) << failing;
+        EXPECT_EQ(failed.error(), "启动 shell 失败(" + call.shell + "): cannot start the session's thread " +
+                                      failing + ": " + refused);
+        // Nothing is left to emit to the page: no "pty:exit" for a session that never started.
+        EXPECT_EQ(failed_sink.use_count(), 1) << failing;
+        EXPECT_TRUE(failed_sink->events().empty()) << failing;
+        // The session already under the id is the one still there.
+        EXPECT_EQ(session_count(table), 1u);
+        EXPECT_TRUE(write_now(table, "p1", ""));
+        EXPECT_FALSE(process_gone(*running.pid));
+        // The shell, a reader thread that did start, and the terminal are gone.
+        EXPECT_TRUE(eventually([&] { return tarnwick::testing::child_process_ids() == children; }))
+            << failing;
+        EXPECT_TRUE(eventually([&] { return tarnwick::testing::thread_count() <= threads; })) << failing;
+        EXPECT_TRUE(eventually([&] { return tarnwick::testing::open_handle_count() <= handles; })) << failing;
+    }
+    EXPECT_EQ(sink->exit_count("p1"), 0);
+}
+
 TEST_F(Sessions, TheChildGetsTheHostEnvironmentTheFixedVariablesAndEnvLast) {
     const ScopedEnv host_only("TARNWICK_TEST_HOST_ONLY", "from host");
     const ScopedEnv host_term("TERM", "vt100");

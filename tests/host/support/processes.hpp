@@ -1,9 +1,12 @@
 #pragma once
 // Test support: the helper programs the build puts beside the tests, started, killed and waited
-// for; whether a process is gone; and what the test process holds (handles, threads), to find leaks.
+// for; whether a process is gone; and what the test process holds (children, handles, threads), to
+// find leaks.
 
 #include "common/text.hpp"
+#include "platform/process_info.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -81,7 +84,8 @@ class TestProcess {
             ::posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         }
         pid_t pid = 0;
-        if (const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ); error == 0) {
+        if (const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+            error == 0) {
             pid_ = static_cast<std::uint32_t>(pid);
         } else {
             start_error_ = std::strerror(error);
@@ -157,6 +161,23 @@ inline bool process_gone(std::uint32_t pid) {
 #else
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 #endif
+}
+
+/// The process ids of the test process's running children, in ascending order.
+inline std::vector<std::uint32_t> child_process_ids() {
+#ifdef _WIN32
+    const std::uint32_t self = ::GetCurrentProcessId();
+#else
+    const auto self = static_cast<std::uint32_t>(::getpid());
+#endif
+    std::vector<std::uint32_t> pids;
+    for (const auto& process : platform::running_processes()) {
+        if (process.parent == self) {
+            pids.push_back(process.pid);
+        }
+    }
+    std::ranges::sort(pids);
+    return pids;
 }
 
 /// The number of open descriptors (on Windows: handles) of the test process.
