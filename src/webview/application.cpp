@@ -77,8 +77,12 @@ struct Application::Runtime final : WindowOwner {
         windows.push_back(std::move(window));
         if (setup_hook) {
             if (auto result = setup_hook(*app); !result) {
+                // An ordinary failure to start: said on standard error, and once the window is
+                // gone the loop ends with a failure.
                 g_printerr("%s\n", messages::setup_hook_failed(result.error()).c_str());
-                std::abort();
+                exit_code = 1;
+                created.close();
+                return;
             }
         }
         if (!created.destroyed()) {

@@ -49,7 +49,8 @@ class Plugin {
 /// Receives every command that is neither the web-view layer's nor a plug-in's. Returns false, without
 /// answering, for a name it does not know.
 using CommandHandler = std::function<bool(Invocation&)>;
-/// Runs once when the loop starts, after the windows exist; a failure stops the process.
+/// Runs once when the loop starts, after the windows exist. A failure is written to standard error
+/// and closes the windows, and the loop then ends with exit code 1.
 using SetupHook = std::function<Result<void>(App&)>;
 using WindowListener = std::function<void(App&, Window&, WindowEvent)>;
 
@@ -61,7 +62,8 @@ class Application {
     ~Application();
 
     /// Runs the main loop until the last window has been destroyed; returns the loop's exit code:
-    /// 0, or 1 when the program gave up on a page that kept losing its process.
+    /// 0, or 1 when the setup hook failed or the program gave up on a page that kept losing its
+    /// process.
     int run();
 
   private:
