@@ -25,8 +25,8 @@ void finish(WebKitURISchemeRequest* request, const AppContext& context, int stat
     const std::string content_type(mime);
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-    // With headers of our own the engine no longer derives Content-Type, so it is given here too
-    // (stylesheets are refused without it).
+    // Given headers of our own, the engine derives no Content-Type from the response, so it is
+    // among them too (stylesheets are refused without it).
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", context.policy.c_str());
