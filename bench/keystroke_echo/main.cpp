@@ -1,5 +1,5 @@
 // Times single keystrokes from the write to the echoed byte coming back, (a) on a raw
-// pseudo-terminal: write one byte to the controlling side, poll and read until it is back (the
+// pseudo-terminal: write one byte to the master side, poll and read until it is back (the
 // ceiling), and (b) through the host: a "pty_write" request handled by the dispatcher (as the
 // bridge hands it over) until the "pty:output" line that carries the echo has been written. The
 // child is the same in both: `cat` on a raw terminal, which echoes each byte as it reads it.

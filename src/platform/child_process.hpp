@@ -1,5 +1,5 @@
 #pragma once
-// Starting a program in a terminal: what to start, the terminal's spawning side that starts it,
+// Starting a program in a terminal: what to start, the terminal's slave side that starts it,
 // and the started child, which can be killed and waited for. The child is owned by a move-only
 // object of this layer. Hanging up a terminal ends everything that runs on it.
 
@@ -68,7 +68,7 @@ class PtyChild {
 /// is ended and waited for.
 void hang_up(std::span<PtyChild* const> children);
 
-/// The spawning side of a terminal: what the child is attached to.
+/// The slave side of a terminal: what the child is attached to.
 class PtySlave {
   public:
     PtySlave(PtySlave&&) noexcept = default;
@@ -85,7 +85,7 @@ class PtySlave {
 
   private:
     friend Result<PtyPair> open_pty(PtySize size);
-    // The system's handle of the terminal's spawning side (see PtyChild).
+    // The system's handle of the terminal's slave side (see PtyChild).
     struct Handle;
     explicit PtySlave(Owned<Handle> handle) : handle_(std::move(handle)) {}
 

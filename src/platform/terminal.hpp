@@ -1,6 +1,6 @@
 #pragma once
 // A pseudo-terminal: open a terminal of a size, read its output and write its input on the
-// controlling side, and resize it; its spawning side starts the child (see child_process.hpp).
+// master side, and resize it; its slave side starts the child (see child_process.hpp).
 // Every handle of the system is owned by a move-only object of this layer, so dropping them
 // releases everything.
 
@@ -31,14 +31,14 @@ class PtyReader {
     ~PtyReader() = default;
 
     /// Blocks until output is there and copies up to `size` bytes of it into `buffer`. Gives 0,
-    /// or the error of the closed terminal, once its output has ended: when the controlling side
+    /// or the error of the closed terminal, once its output has ended: when the master side
     /// has been dropped (also while this reader is blocked), and, where the system ends a
-    /// terminal's output with its last program, when every holder of the spawning side has gone.
+    /// terminal's output with its last program, when every holder of the slave side has gone.
     Result<std::size_t> read(char* buffer, std::size_t size);
 
   private:
     friend class PtyMaster;
-    // The system's end of the output and the signal that the controlling side has gone, defined by
+    // The system's end of the output and the signal that the master side has gone, defined by
     // each system's implementation.
     struct Handle;
     explicit PtyReader(Owned<Handle> handle) : handle_(std::move(handle)) {}
@@ -59,7 +59,7 @@ class PtyWriter {
     /// 0 when its input is full.
     Result<std::size_t> write_some(std::string_view bytes);
     /// Writes every byte, as many writes as it takes, waiting while the terminal's input is full.
-    /// Fails once the controlling side has been dropped, or while the input is full and nothing
+    /// Fails once the master side has been dropped, or while the input is full and nothing
     /// will ever read it (no program holds the terminal any more).
     Result<void> write_all(std::string_view bytes);
     /// Writes go straight to the terminal, so there is nothing to flush; kept so callers can ask.
@@ -67,14 +67,14 @@ class PtyWriter {
 
   private:
     friend class PtyMaster;
-    // The system's end of the input and the signal that the controlling side has gone (see PtyReader).
+    // The system's end of the input and the signal that the master side has gone (see PtyReader).
     struct Handle;
     explicit PtyWriter(Owned<Handle> handle) : handle_(std::move(handle)) {}
 
     Owned<Handle> handle_;
 };
 
-/// The controlling side of a terminal. While it (or a spawning side) lives, the terminal lives;
+/// The master side of a terminal. While it (or a slave side) lives, the terminal lives;
 /// dropping it ends the output of every reader cloned from it and every write still waiting.
 class PtyMaster {
   public:

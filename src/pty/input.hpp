@@ -30,7 +30,7 @@ class SessionInput {
     SessionInput& operator=(SessionInput&&) noexcept = default;
 
     /// Writes every byte of `data` after everything written before it, then flushes. Writes still
-    /// waiting when the terminal's controlling side is dropped fail.
+    /// waiting when the terminal's master side is dropped fail.
     void write(std::string data, WriteDone done);
 
   private:

@@ -17,7 +17,7 @@
 
 namespace tarnwick::pty {
 
-/// One running shell: its terminal's controlling side, the terminal's input and the process, and
+/// One running shell: its terminal's master side, the terminal's input and the process, and
 /// how far its reading may run ahead of the page.
 struct Session {
     // Declared in reverse, since members are released last-declared first: the terminal goes

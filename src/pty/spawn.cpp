@@ -76,7 +76,7 @@ Result<SpawnResult> spawn_session(SessionTable& table, std::shared_ptr<EventSink
     }
     const auto pid = child->process_id();
     {
-        // From here on only the controlling side keeps the terminal open.
+        // From here on only the master side keeps the terminal open.
         [[maybe_unused]] const platform::PtySlave released = std::move(pair->slave);
     }
     platform::PtyMaster& master = pair->master;

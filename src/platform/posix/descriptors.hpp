@@ -1,5 +1,5 @@
 #pragma once
-// Within the POSIX implementation: the terminal's spawning side, shared by the terminal and the
+// Within the POSIX implementation: the terminal's slave side, shared by the terminal and the
 // child's start.
 
 #include "platform/child_process.hpp"
@@ -7,7 +7,7 @@
 
 namespace tarnwick::platform {
 
-/// The descriptor of the terminal's spawning side.
+/// The descriptor of the terminal's slave side.
 struct PtySlave::Handle {
     UniqueFd fd;
 };

@@ -20,7 +20,7 @@ namespace {
 using posix::last_error;
 using posix::system_message;
 
-/// Tells the readers and the writer of a terminal that its controlling side is gone: a flag they
+/// Tells the readers and the writer of a terminal that its master side is gone: a flag they
 /// test before every read and write, and an event descriptor that wakes one blocked in poll
 /// (closing a descriptor does not wake a thread blocked on it).
 struct PtyShutdown {
@@ -34,13 +34,13 @@ struct PtyShutdown {
     }
 };
 
-/// One descriptor of a terminal's controlling side, and the shutdown signal shared by all of them.
+/// One descriptor of a terminal's master side, and the shutdown signal shared by all of them.
 struct Endpoint {
     UniqueFd fd;
     std::shared_ptr<PtyShutdown> shutdown;
 };
 
-/// Another descriptor of the same controlling side, sharing its shutdown signal.
+/// Another descriptor of the same master side, sharing its shutdown signal.
 Result<Endpoint> duplicate(const Endpoint& end) {
     UniqueFd copy(::fcntl(end.fd.get(), F_DUPFD_CLOEXEC, 0));
     if (!copy) {
@@ -53,7 +53,7 @@ bool closed(const Endpoint& end) {
     return end.shutdown->closed.load(std::memory_order_acquire);
 }
 
-/// Waits until the descriptor is ready for `events` or the controlling side is dropped. Gives the
+/// Waits until the descriptor is ready for `events` or the master side is dropped. Gives the
 /// events the descriptor reported, none when a signal cut the wait short.
 Result<short> wait_for(const Endpoint& end, short events) {
     pollfd fds[2] = {{end.fd.get(), events, 0}, {end.shutdown->event.get(), POLLIN, 0}};
@@ -66,7 +66,7 @@ Result<short> wait_for(const Endpoint& end, short events) {
     return fds[0].revents;
 }
 
-/// What a reader, writer or controlling side that has been moved from answers.
+/// What a reader, writer or master side that has been moved from answers.
 Error moved_from() {
     return make_error(system_message(EBADF));
 }
@@ -84,7 +84,7 @@ bool set_window_size(int fd, PtySize size) {
 struct PtyReader::Handle : Endpoint {};
 struct PtyWriter::Handle : Endpoint {};
 
-/// Dropping the controlling side signals every reader and writer cloned from it.
+/// Dropping the master side signals every reader and writer cloned from it.
 struct PtyMaster::Handle : Endpoint {
     Handle(UniqueFd master, std::shared_ptr<PtyShutdown> signal)
         : Endpoint{std::move(master), std::move(signal)} {}
@@ -165,13 +165,13 @@ Result<void> PtyWriter::write_all(std::string_view bytes) {
         if (bytes.empty()) {
             return {};
         }
-        // Without a spawning side the terminal keeps reporting room that nothing ever makes:
+        // Without a slave side the terminal keeps reporting room that nothing ever makes:
         // waiting again would spin for ever.
         if (hung_up && *written == 0) {
             return make_error(system_message(EIO));
         }
         // The descriptor is shared with the non-blocking reader: wait here for room, or for the
-        // controlling side to go.
+        // master side to go.
         const auto ready = wait_for(end, POLLOUT);
         if (!ready) {
             return make_error(ready.error());

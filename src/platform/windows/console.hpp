@@ -1,6 +1,6 @@
 #pragma once
 // Within the Windows implementation: the pseudo-console that the terminal's two sides share, and
-// the spawning side's handle, which the start of a child attaches to it.
+// the slave side's handle, which the start of a child attaches to it.
 
 #include "platform/child_process.hpp"
 
@@ -27,7 +27,7 @@ class PseudoConsole {
 
 } // namespace win32
 
-/// The pseudo-console, shared with the controlling side.
+/// The pseudo-console, shared with the master side.
 struct PtySlave::Handle {
     std::shared_ptr<win32::PseudoConsole> console;
 };

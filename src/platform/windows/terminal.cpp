@@ -21,7 +21,7 @@ using win32::UniqueHandle;
 /// fewer rounds; the console host reads its input as it comes.
 constexpr DWORD pipe_room = 64 * 1024;
 
-/// Tells the readers and the writer of a terminal that its controlling side is gone: an event
+/// Tells the readers and the writer of a terminal that its master side is gone: an event
 /// that stays set, which wakes a reader waiting for output and a writer waiting for room.
 struct Shutdown {
     UniqueHandle event;
@@ -29,7 +29,7 @@ struct Shutdown {
     bool signalled() const { return ::WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0; }
 };
 
-/// What a reader, writer or controlling side that has been moved from answers.
+/// What a reader, writer or master side that has been moved from answers.
 Error moved_from() {
     return make_error(win32::error_text(ERROR_INVALID_HANDLE));
 }
@@ -53,7 +53,7 @@ std::wstring unique_pipe_name() {
 }
 
 /// The console's output: our end reads with overlapped operations, so that a reader waiting for
-/// output also wakes when the controlling side is dropped; the console's end writes plainly. A
+/// output also wakes when the master side is dropped; the console's end writes plainly. A
 /// named pipe of one instance, connected at once, for that is what overlapped reading needs.
 Result<std::pair<UniqueHandle, UniqueHandle>> output_pipe() {
     const std::wstring name = unique_pipe_name();
@@ -129,7 +129,7 @@ struct PtyWriter::Handle {
 };
 
 /// Our ends of both pipes and the console. Dropping it signals every reader and writer, then lets
-/// go of the console, which is closed once the spawning side has gone too.
+/// go of the console, which is closed once the slave side has gone too.
 struct PtyMaster::Handle {
     ~Handle() { ::SetEvent(shutdown->event.get()); }
 

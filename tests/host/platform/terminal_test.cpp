@@ -20,7 +20,7 @@ TEST(PtyLayer, DroppingTheControllingSideWakesABlockedReader) {
     ASSERT_TRUE(reader) << reader.error();
 
     // The child holds the terminal open and writes nothing, so the read blocks until the
-    // controlling side is dropped on this thread.
+    // master side is dropped on this thread.
     tarnwick::Result<std::size_t> got = std::size_t{99};
     std::thread blocked([&] {
         char buffer[64];
@@ -52,7 +52,7 @@ TEST(PtyLayer, AWriteThatCanNeverFinishFailsInsteadOfWaitingForEver) {
         paste += std::string(63, 'x') + "\n";
     }
     {
-        // The child has gone and nothing else holds the spawning side: nothing will ever read.
+        // The child has gone and nothing else holds the slave side: nothing will ever read.
         auto pair = open_pty({80, 24});
         ASSERT_TRUE(pair);
         auto child = pair->slave.spawn(PtyCommand{"/bin/sh", {"-c", "exit 0"}, "/", {}});
@@ -66,7 +66,7 @@ TEST(PtyLayer, AWriteThatCanNeverFinishFailsInsteadOfWaitingForEver) {
         EXPECT_EQ(written.error(), "Input/output error");
     }
     {
-        // A child that does not read: the blocked write ends when the controlling side goes.
+        // A child that does not read: the blocked write ends when the master side goes.
         auto pair = open_pty({80, 24});
         ASSERT_TRUE(pair);
         auto child = pair->slave.spawn(sleeper());
