@@ -17,10 +17,11 @@ namespace {
 
 constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
-/// Stops the process at once, without clean-up.
+/// Stops the process at once, without clean-up, with status 1: a start-up failure is an ordinary
+/// error to report, not a crash to dump.
 [[noreturn]] void stop(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    std::abort();
+    std::_Exit(1);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ test('without a display the application cannot be built and the process stops at
   const child = spawn(path.join(buildDir, 'tarnwick'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
-  const { signal } = await new Promise((resolve) => child.once('exit', (code, sig) => resolve({ code, signal: sig })));
-  assert.equal(signal, 'SIGABRT');
+  const exited = await new Promise((resolve) => child.once('exit', (code, sig) => resolve({ code, signal: sig })));
+  assert.deepEqual(exited, { code: 1, signal: null });
   assert.match(stderr, /error while running the application: cannot open the display/);
 });
