@@ -36,17 +36,14 @@ std::filesystem::path temporary_of(const std::filesystem::path& target) {
     return target.parent_path() / path_from_text(temporary_prefix(target) + std::to_string(platform::process_id()));
 }
 
-/// Removes the temporary files that saves of processes no longer running left beside `targets`
-/// (a save killed half-way). Those of running processes stay: another instance may be saving.
-void remove_stale_temporaries(const std::filesystem::path& dir,
-                              std::initializer_list<std::filesystem::path> targets) {
-    std::vector<std::string> prefixes;
-    for (const auto& target : targets) {
-        prefixes.push_back(temporary_prefix(target));
-    }
+/// Removes the temporary files that saves of processes no longer running left beside `files` (a
+/// save killed half-way). Those of running processes stay: another instance may be saving.
+void remove_stale_temporaries(std::initializer_list<std::filesystem::path> files) {
     const std::uint32_t own_pid = platform::process_id();
-    for (const std::string& name : platform::directory_names(dir)) {
-        for (const std::string& prefix : prefixes) {
+    for (const auto& file : files) {
+        const std::string prefix = temporary_prefix(file);
+        const std::filesystem::path dir = file.parent_path();
+        for (const std::string& name : platform::directory_names(dir)) {
             if (!name.starts_with(prefix)) {
                 continue;
             }
@@ -58,6 +55,26 @@ void remove_stale_temporaries(const std::filesystem::path& dir,
                 (void)platform::remove_file(dir / path_from_text(name));
             }
         }
+    }
+}
+
+/// The file that a save to `path` replaces: the one where its symbolic links end, so that a
+/// configuration linked from elsewhere keeps its links. `path` itself when it is no link, and
+/// when its links end in what is not a regular file (a device, a folder) or never end: the link
+/// is then replaced, as a file would be.
+std::filesystem::path file_to_replace(const std::filesystem::path& path) {
+    // As many links as Linux follows in one path before it gives up.
+    constexpr int max_links = 40;
+    std::filesystem::path at = path;
+    for (int followed = 0;; ++followed) {
+        auto target = platform::link_target(at);
+        if (!target) {
+            return platform::file_kind(at) == platform::FileKind::other ? path : at;
+        }
+        if (followed == max_links) {
+            return path;
+        }
+        at = std::move(*target);
     }
 }
 
@@ -105,22 +122,25 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
             return make_error(messages::config_dir_not_created(created.error()));
         }
     }
-    const std::filesystem::path backup = with_extension(path, "json.bak");
-    remove_stale_temporaries(dir, {path, backup});
+    // Through a link, the file it leads to takes the new text; the backup stays beside the link,
+    // in the configuration's folder, where the corrupt copies of a load go too.
+    const std::filesystem::path file = file_to_replace(path);
+    const std::filesystem::path backup = file_to_replace(with_extension(path, "json.bak"));
+    remove_stale_temporaries({file, backup});
 
     const std::string text = write_config_pretty(normalize_config(std::move(config)));
 
     // Keep the previous content when it differs; a failure here must not stop the save.
-    const bool old_file_exists = platform::has_metadata(path);
+    const bool old_file_exists = platform::has_metadata(file);
     if (old_file_exists) {
-        if (auto old = platform::read_file(path, max_config_file_size); old && *old != text) {
+        if (auto old = platform::read_file(file, max_config_file_size); old && *old != text) {
             (void)replace_file(backup, *old);
         }
     }
 
     // One atomic rename replaces the old file: at every moment the path holds either the old or
     // the new configuration, even when the process dies or the power fails in between.
-    if (auto failure = replace_file(path, text)) {
+    if (auto failure = replace_file(file, text)) {
         switch (failure->step) {
         case ReplaceFailure::Step::create:
             return make_error(messages::temporary_config_not_created(failure->reason));
@@ -133,7 +153,7 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
                                               : messages::config_not_replaced(failure->reason));
         }
     }
-    if (auto synced = platform::sync_directory(dir); !synced) {
+    if (auto synced = platform::sync_directory(file.parent_path()); !synced) {
         return make_error(messages::config_not_replaced(synced.error()));
     }
     return path_text(path);

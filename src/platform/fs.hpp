@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,15 @@ Result<std::filesystem::path> app_config_dir(std::string_view identifier);
 
 /// Whether the file system gives metadata for `path`, links followed (false for a missing file).
 bool has_metadata(const std::filesystem::path& path);
+
+/// What `path` names, links followed: a regular file, something else (a folder, a device, a
+/// FIFO), or nothing that can be reached.
+enum class FileKind { none, regular, other };
+FileKind file_kind(const std::filesystem::path& path);
+
+/// Where the symbolic link at `path` points: its target, a relative one taken from the link's
+/// folder as the system takes it. None when `path` names no link (a file, a folder, nothing).
+std::optional<std::filesystem::path> link_target(const std::filesystem::path& path);
 
 /// The whole content of the regular file at `path`, as bytes; refused when it holds more than
 /// `max_size` bytes.

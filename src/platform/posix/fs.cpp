@@ -2,6 +2,7 @@
 
 #include "common/messages.hpp"
 #include "platform/posix/errors.hpp"
+#include "platform/posix/read_link.hpp"
 #include "platform/posix/unique_fd.hpp"
 
 #include <algorithm>
@@ -111,6 +112,23 @@ Result<std::filesystem::path> app_config_dir(std::string_view identifier) {
 bool has_metadata(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+FileKind file_kind(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return FileKind::none;
+    }
+    return S_ISREG(info.st_mode) ? FileKind::regular : FileKind::other;
+}
+
+std::optional<std::filesystem::path> link_target(const std::filesystem::path& path) {
+    auto target = posix::read_link(path);
+    if (!target) {
+        return std::nullopt;
+    }
+    // Not normalised: ".." after a linked folder leads out of the folder linked to.
+    return path.parent_path() / *target;
 }
 
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size) {

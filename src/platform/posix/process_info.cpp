@@ -3,6 +3,7 @@
 #include "common/ascii_case.hpp"
 #include "platform/fs.hpp"
 #include "platform/posix/proc_stat.hpp"
+#include "platform/posix/read_link.hpp"
 
 #include <charconv>
 #include <string_view>
@@ -49,18 +50,11 @@ bool process_alive(std::uint32_t pid) {
 
 std::optional<std::string> process_cwd(std::uint32_t pid) {
     const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            return without_removed_mark(std::move(target), link);
-        }
-        target.resize(target.size() * 2); // the target may have been cut: try a larger buffer
+    auto target = posix::read_link(link);
+    if (!target) {
+        return std::nullopt;
     }
+    return without_removed_mark(std::move(*target), link);
 }
 
 std::vector<ProcessEntry> running_processes() {

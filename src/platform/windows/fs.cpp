@@ -3,8 +3,11 @@
 #include "common/messages.hpp"
 #include "platform/windows/win32.hpp"
 
+#include <cstddef>
+#include <cstring>
 #include <shlobj.h>
 #include <vector>
+#include <winioctl.h>
 
 namespace tarnwick::platform {
 namespace {
@@ -70,6 +73,19 @@ Result<std::string> read_bounded(const RegularFile& opened, std::size_t max_size
     }
 }
 
+/// The fixed part of the system's reparse data of a symbolic link (`REPARSE_DATA_BUFFER`); its
+/// names follow it, placed by their offsets and lengths in bytes.
+struct SymbolicLinkData {
+    ULONG tag;
+    USHORT data_length;
+    USHORT reserved;
+    USHORT substitute_offset;
+    USHORT substitute_length;
+    USHORT print_offset;
+    USHORT print_length;
+    ULONG flags;
+};
+
 Result<void> write_fully(HANDLE file, std::string_view data) {
     while (!data.empty()) {
         const DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
@@ -98,6 +114,49 @@ Result<std::filesystem::path> app_config_dir(std::string_view identifier) {
 
 bool has_metadata(const std::filesystem::path& path) {
     return win32::followed_attributes(path.native()).has_value();
+}
+
+FileKind file_kind(const std::filesystem::path& path) {
+    const auto attributes = win32::followed_attributes(path.native());
+    if (!attributes) {
+        return FileKind::none;
+    }
+    return (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::other : FileKind::regular;
+}
+
+std::optional<std::filesystem::path> link_target(const std::filesystem::path& path) {
+    const win32::UniqueHandle link(
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::vector<std::byte> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    SymbolicLinkData link_data{};
+    if (!link ||
+        !::DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                           static_cast<DWORD>(data.size()), &got, nullptr) ||
+        got < sizeof link_data) {
+        return std::nullopt; // no reparse point at all: a file, a folder
+    }
+    std::memcpy(&link_data, data.data(), sizeof link_data);
+    if (link_data.tag != IO_REPARSE_TAG_SYMLINK ||
+        sizeof link_data + link_data.substitute_offset + link_data.substitute_length > got) {
+        return std::nullopt;
+    }
+    std::wstring target(link_data.substitute_length / sizeof(wchar_t), L'\0');
+    std::memcpy(target.data(), data.data() + sizeof link_data + link_data.substitute_offset,
+                target.size() * sizeof(wchar_t));
+    if ((link_data.flags & SYMLINK_FLAG_RELATIVE) != 0) {
+        // The system resolves "." and ".." in a relative target by the text alone.
+        return (path.parent_path() / target).lexically_normal();
+    }
+    // An absolute target is in the system's own namespace: \??\C:\folder, \??\UNC\server\share.
+    if (target.starts_with(L"\\??\\UNC\\")) {
+        return L"\\\\" + target.substr(8);
+    }
+    if (target.starts_with(L"\\??\\")) {
+        return target.substr(4);
+    }
+    return target;
 }
 
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size) {

@@ -147,6 +147,84 @@ TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
 #endif
 }
 
+// A configuration kept elsewhere and linked into the folder (a dotfiles set-up): the save replaces
+// the file where the links end, with its temporary file beside it, and leaves every link; the
+// previous content goes to the backup beside the link, where the corrupt copies of a load go too.
+TEST(SaveConfig, ALinkedConfigurationKeepsItsLinksAndItsTargetTakesTheNewText) {
+    const std::string previous = write_config_pretty(default_config());
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links; // (link, target) in the order made
+        const char* target;                                     // the file where the links end
+        bool target_exists;
+    } cases[] = {
+        {"an absolute link",
+         {{"config/tarnwick.json", "<dir>/dotfiles/tarnwick.json"}},
+         "dotfiles/tarnwick.json",
+         true},
+        {"a relative link",
+         {{"config/tarnwick.json", "../dotfiles/tarnwick.json"}},
+         "dotfiles/tarnwick.json",
+         true},
+        {"a chain of links",
+         {{"dotfiles/current.json", "settings.json"}, {"config/tarnwick.json", "../dotfiles/current.json"}},
+         "dotfiles/settings.json",
+         true},
+        {"a link to a file not yet made",
+         {{"config/tarnwick.json", "../dotfiles/tarnwick.json"}},
+         "dotfiles/tarnwick.json",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        fs::create_directories(dir / "config");
+        fs::create_directories(dir / "dotfiles");
+        if (c.target_exists) {
+            write_bytes(dir / c.target, previous);
+        }
+        for (const auto& [link, target] : c.links) {
+            std::string text = target;
+            if (text.starts_with("<dir>")) {
+                text.replace(0, 5, dir.text());
+            }
+            std::error_code error;
+            fs::create_symlink(fs::path(path_from_text(text)).make_preferred(), dir / link, error);
+            if (error || !fs::is_symlink(dir / link)) {
+                GTEST_SKIP() << "no link could be made here: "
+                             << (error ? error.message() : "the system said it made one, but made none");
+            }
+        }
+        const ConfigFilePath shared(dir / "config/tarnwick.json");
+
+        const auto saved = save_config(shared, sample_config());
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        EXPECT_EQ(*saved, dir / "config/tarnwick.json");
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+        }
+        EXPECT_EQ(read_bytes(dir / c.target), write_config_pretty(sample_config()));
+        std::vector<std::string> beside_link{"tarnwick.json"};
+        if (c.target_exists) {
+            beside_link.push_back("tarnwick.json.bak");
+            EXPECT_EQ(read_bytes(dir / "config/tarnwick.json.bak"), previous);
+        }
+        EXPECT_EQ(file_names(dir / "config"), beside_link);
+        std::vector<std::string> beside_target;
+        for (const auto& [link, target] : c.links) {
+            if (std::string_view(link).starts_with("dotfiles/")) {
+                beside_target.push_back(fs::path(link).filename().string());
+            }
+        }
+        beside_target.push_back(fs::path(c.target).filename().string());
+        std::sort(beside_target.begin(), beside_target.end());
+        EXPECT_EQ(file_names(dir / "dotfiles"), beside_target) << "no temporary file stays";
+        const LoadResult loaded = load_config(shared);
+        EXPECT_FALSE(loaded.recovered);
+        EXPECT_EQ(loaded.config, normalize_config(sample_config()));
+    }
+}
+
 // FIFOs, devices, forked children and mounts are POSIX's.
 #ifndef _WIN32
 // A plain open of a FIFO waits for its other end and /dev/zero never ends: in the configuration's
@@ -204,6 +282,33 @@ TEST(SaveConfig, AFifoOrADeviceInTheFolderDoesNotHoldUpTheSave) {
     }
 }
 
+// The file where the link ends cannot be replaced atomically from a folder that cannot be written:
+// the save fails and the link and its target stay as they were, rather than the link being
+// replaced by a file of its own. Run as a user that the folder's permissions bind.
+TEST(SaveConfig, ALinkIntoAReadOnlyFolderFailsAndLeavesTheLinkAndItsTarget) {
+    const TempDir dir;
+    const std::string previous = write_config_pretty(default_config());
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "dotfiles");
+    write_bytes(dir / "dotfiles/tarnwick.json", previous);
+    fs::create_symlink("../dotfiles/tarnwick.json", dir / "config/tarnwick.json");
+    // Anyone may write the link's folder and the file, no one but root the file's folder.
+    ASSERT_EQ(::chmod((dir / "config").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dir / "dotfiles/tarnwick.json").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir / "dotfiles").c_str(), 0555), 0);
+    const std::string outcome = in_child([&] {
+        if (!drop_root()) {
+            return std::string("could not drop root");
+        }
+        const auto saved = save_config(ConfigFilePath(dir / "config/tarnwick.json"), sample_config());
+        return saved.ok() ? std::string("saved") : saved.error();
+    });
+    EXPECT_EQ(outcome, "创建临时配置文件失败: Permission denied");
+    EXPECT_TRUE(fs::is_symlink(dir / "config/tarnwick.json"));
+    EXPECT_EQ(read_bytes(dir / "dotfiles/tarnwick.json"), previous);
+    EXPECT_EQ(file_names(dir / "dotfiles"), std::vector<std::string>{"tarnwick.json"});
+}
+
 #endif
 
 // The temporary files of a save killed half-way are removed by the next save; those of a running
@@ -241,6 +346,20 @@ TEST(SaveConfig, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
     expected.push_back("tarnwick.json");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(file_names(dir.path()), expected);
+
+    // Through a link, the configuration's are beside the file where the link ends (where links
+    // can be made).
+    const TempDir linked;
+    fs::create_directories(linked / "dotfiles");
+    write_bytes(linked / "dotfiles/tarnwick.json", "{}");
+    write_bytes(linked / ("dotfiles/tarnwick.json.tmp-" + std::to_string(ended)), "{");
+    std::error_code error;
+    fs::create_symlink(fs::path(path_from_text("dotfiles/tarnwick.json")).make_preferred(),
+                       linked / "tarnwick.json", error);
+    if (!error && fs::is_symlink(linked / "tarnwick.json")) {
+        ASSERT_TRUE(save_config(ConfigFilePath(linked / "tarnwick.json"), sample_config()).ok());
+        EXPECT_EQ(file_names(linked / "dotfiles"), std::vector<std::string>{"tarnwick.json"});
+    }
 }
 
 #ifndef _WIN32
