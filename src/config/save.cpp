@@ -84,13 +84,15 @@ struct ReplaceFailure {
     std::string reason;
 };
 
-/// Replaces `target` with `text` through a temporary file of its own, flushed to the device, and
-/// one atomic rename, so that a kill or a full disk leaves the old or the new content there and
-/// never a part of it. A failed step removes the temporary file again.
-std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view text) {
+/// Replaces `target` with `text` through a temporary file of its own, made with the permissions of
+/// `like`, flushed to the device, and one atomic rename, so that a kill or a full disk leaves the
+/// old or the new content there and never a part of it. A failed step removes the temporary file
+/// again.
+std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view text,
+                                           const std::filesystem::path& like) {
     using Step = ReplaceFailure::Step;
     const std::filesystem::path temporary = temporary_of(target);
-    auto file = platform::OutputFile::create(temporary);
+    auto file = platform::OutputFile::create_like(temporary, like);
     if (!file) {
         return ReplaceFailure{Step::create, std::move(file).error()};
     }
@@ -130,17 +132,18 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
 
     const std::string text = write_config_pretty(normalize_config(std::move(config)));
 
-    // Keep the previous content when it differs; a failure here must not stop the save.
+    // Keep the previous content when it differs, no more readable than the file itself; a failure
+    // here must not stop the save.
     const bool old_file_exists = platform::has_metadata(file);
     if (old_file_exists) {
         if (auto old = platform::read_file(file, max_config_file_size); old && *old != text) {
-            (void)replace_file(backup, *old);
+            (void)replace_file(backup, *old, file);
         }
     }
 
     // One atomic rename replaces the old file: at every moment the path holds either the old or
     // the new configuration, even when the process dies or the power fails in between.
-    if (auto failure = replace_file(file, text)) {
+    if (auto failure = replace_file(file, text, file)) {
         switch (failure->step) {
         case ReplaceFailure::Step::create:
             return make_error(messages::temporary_config_not_created(failure->reason));

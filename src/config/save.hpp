@@ -3,8 +3,9 @@
 // beside it, is flushed to the device, and then replaces the old file in one atomic rename; the
 // previous content is kept in "tarnwick.json.bak", written the same way, whenever it differs from
 // the new text. Through a symbolic link, the file where the link ends is replaced, with the
-// temporary file beside it, and the link stays; the backup is beside the link. A failed save
-// removes its temporary file; those of killed saves are removed by the next save.
+// temporary file beside it, and the link stays; the backup is beside the link. Both new files get
+// the old file's permissions. A failed save removes its temporary file; those of killed saves are
+// removed by the next save.
 
 #include "common/result.hpp"
 #include "config/config_path.hpp"

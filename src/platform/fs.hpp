@@ -69,6 +69,12 @@ class OutputFile {
   public:
     /// Creates the file at `path`, or empties the regular file already there.
     static Result<OutputFile> create(const std::filesystem::path& path);
+    /// Creates the file as `create` does and, when the file `like` exists, gives it the permission
+    /// bits of `like` before anything is written, and its owner where this process may: a file
+    /// kept private stays private when it is replaced. Windows has no such bits: there the new
+    /// file takes the access list that its folder passes on.
+    static Result<OutputFile> create_like(const std::filesystem::path& path,
+                                          const std::filesystem::path& like);
 
     OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&& other) noexcept = default;

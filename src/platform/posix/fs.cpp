@@ -245,6 +245,27 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return OutputFile(std::make_shared<Handle>(file->fd.release()));
 }
 
+Result<OutputFile> OutputFile::create_like(const std::filesystem::path& path,
+                                           const std::filesystem::path& like) {
+    struct stat model {};
+    if (::stat(like.c_str(), &model) != 0) {
+        return create(path);
+    }
+    // Opened private, so that no one else may open it before it has its mode; fchmod, unlike
+    // open, is not narrowed by the umask.
+    auto file = open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!file) {
+        return make_error(std::move(file).error());
+    }
+    // The owner first, since a change of owner may clear bits of the mode. Only root may give a
+    // file to another user; for anyone else keeping their own file's owner is what happens anyway.
+    [[maybe_unused]] const int owned = ::fchown(file->fd.get(), model.st_uid, model.st_gid);
+    if (::fchmod(file->fd.get(), model.st_mode & 0777) != 0) {
+        return last_error();
+    }
+    return OutputFile(std::make_shared<Handle>(file->fd.release()));
+}
+
 Result<void> OutputFile::write_all(std::string_view data) {
     if (!handle_) {
         return make_error(system_message(EBADF));

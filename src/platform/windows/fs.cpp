@@ -259,6 +259,12 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return OutputFile(std::make_shared<Handle>(Handle{std::move(file)}));
 }
 
+Result<OutputFile> OutputFile::create_like(const std::filesystem::path& path, const std::filesystem::path&) {
+    // Files here have no permission bits: the new file takes the access list its folder passes
+    // on, as the file it replaces did unless an access list of its own was set on it.
+    return create(path);
+}
+
 Result<void> OutputFile::write_all(std::string_view data) {
     if (!handle_) {
         return make_error(win32::error_text(ERROR_INVALID_HANDLE));

@@ -19,8 +19,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <tuple>
 #endif
 
 namespace {
@@ -307,6 +310,66 @@ TEST(SaveConfig, ALinkIntoAReadOnlyFolderFailsAndLeavesTheLinkAndItsTarget) {
     EXPECT_TRUE(fs::is_symlink(dir / "config/tarnwick.json"));
     EXPECT_EQ(read_bytes(dir / "dotfiles/tarnwick.json"), previous);
     EXPECT_EQ(file_names(dir / "dotfiles"), std::vector<std::string>{"tarnwick.json"});
+}
+
+std::string octal(mode_t mode) {
+    std::ostringstream text;
+    text << '0' << std::oct << mode;
+    return text.str();
+}
+
+// A file kept private stays so: the new file and its backup get the old file's permission bits,
+// whatever the umask, and its owner (which root can give); without an old file the umask rules.
+TEST(SaveConfig, TheNewFileAndItsBackupKeepTheOldFilesPermissionsAndOwner) {
+    const struct {
+        const char* what;
+        std::optional<mode_t> old_mode; // none: no old file
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {
+        {"a private file", 0600, 022, 0600},
+        {"a file the group may read", 0640, 077, 0640},
+        {"a file the group may write", 0664, 022, 0664},
+        {"a file only its owner may read", 0400, 022, 0400},
+        {"no old file", std::nullopt, 027, 0640},
+    };
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t other_user = 4321;
+    constexpr gid_t other_group = 4322;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const fs::path file = dir / "tarnwick.json";
+        if (c.old_mode) {
+            write_bytes(file, write_config_pretty(default_config()));
+            ASSERT_EQ(::chmod(file.c_str(), *c.old_mode), 0);
+            write_bytes(dir / "tarnwick.json.bak", "an older backup, readable by all");
+            ASSERT_EQ(::chmod((dir / "tarnwick.json.bak").c_str(), 0644), 0);
+            if (root) {
+                ASSERT_EQ(::chown(file.c_str(), other_user, other_group), 0);
+            }
+        }
+        const mode_t umask_before = ::umask(c.umask);
+        const auto saved = save_config(ConfigFilePath(file), sample_config());
+        ::umask(umask_before);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        const auto mode_and_owner = [](const fs::path& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+            return std::tuple(octal(info.st_mode & 07777), info.st_uid, info.st_gid);
+        };
+        const auto [mode, uid, gid] = mode_and_owner(file);
+        EXPECT_EQ(mode, octal(c.expected));
+        if (c.old_mode) {
+            const auto [backup_mode, backup_uid, backup_gid] = mode_and_owner(dir / "tarnwick.json.bak");
+            EXPECT_EQ(backup_mode, octal(c.expected));
+            EXPECT_EQ(read_bytes(dir / "tarnwick.json.bak"), write_config_pretty(default_config()));
+            if (root) {
+                EXPECT_EQ(std::pair(uid, gid), std::pair(other_user, other_group));
+                EXPECT_EQ(std::pair(backup_uid, backup_gid), std::pair(other_user, other_group));
+            }
+        }
+    }
 }
 
 #endif
