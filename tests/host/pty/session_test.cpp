@@ -611,7 +611,8 @@ TEST_F(Sessions, WritesLargerThanTheTerminalTakesArriveWholeAndInOrder) {
     write_session(table, "raw", a, outcomes("a"));
     write_session(table, "raw", b, outcomes("b"));
     write_session(table, "raw", c, outcomes("c"));
-    ASSERT_TRUE(sink->wait_for_output("raw", "DONE"));
+    // Wine's console passes these 1.3 MB to the program in 9 to 12 s, more on a loaded machine.
+    ASSERT_TRUE(sink->wait_for_output("raw", "DONE", std::chrono::seconds(60)));
     ASSERT_TRUE(eventually([&] { return outcomes.get().size() == 3; }));
     EXPECT_EQ(outcomes.get(), (std::vector<std::string>{"a:ok", "b:ok", "c:ok"}));
     const auto read = tarnwick::platform::read_file(tarnwick::path_from_text(file), 2 * total);

@@ -12,8 +12,6 @@ namespace {
 
 using tarnwick::testing::written_text;
 
-constexpr auto wait_limit = std::chrono::seconds(10);
-
 std::string joined_output(const std::vector<RecordedEvent>& events, const std::string& id) {
     std::string out;
     for (const auto& e : events) {
@@ -83,15 +81,19 @@ int RecordingSink::exit_count(const std::string& id) const {
     return exits(events_, id);
 }
 
-bool RecordingSink::wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& done) const {
+bool RecordingSink::wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& done,
+                               std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, wait_limit, [&] { return done(events_); });
+    return changed_.wait_for(lock, limit, [&] { return done(events_); });
 }
 
-bool RecordingSink::wait_for_output(const std::string& id, const std::string& text) const {
-    return wait_until([&](const auto& events) {
-        return written_text(joined_output(events, id)).find(text) != std::string::npos;
-    });
+bool RecordingSink::wait_for_output(const std::string& id, const std::string& text,
+                                    std::chrono::milliseconds limit) const {
+    return wait_until(
+        [&](const auto& events) {
+            return written_text(joined_output(events, id)).find(text) != std::string::npos;
+        },
+        limit);
 }
 
 bool RecordingSink::wait_for_exit(const std::string& id) const {

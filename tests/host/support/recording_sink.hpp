@@ -29,10 +29,16 @@ class RecordingSink : public EventSink {
     std::string output(const std::string& id) const;
     int exit_count(const std::string& id) const;
 
-    /// Waits (up to a generous limit) until `done` holds for the events; false on time-out.
-    bool wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& done) const;
+    /// How long a wait lasts unless a test gives its own limit: generous for what a session does
+    /// in a test.
+    static constexpr std::chrono::milliseconds wait_limit = std::chrono::seconds(10);
+
+    /// Waits until `done` holds for the events; false on time-out.
+    bool wait_until(const std::function<bool(const std::vector<RecordedEvent>&)>& done,
+                    std::chrono::milliseconds limit = wait_limit) const;
     /// Waits until what the session's program wrote (see written_text) holds `text`.
-    bool wait_for_output(const std::string& id, const std::string& text) const;
+    bool wait_for_output(const std::string& id, const std::string& text,
+                         std::chrono::milliseconds limit = wait_limit) const;
     bool wait_for_exit(const std::string& id) const;
 
     /// When set, every "pty:output" emit fails.
