@@ -184,12 +184,8 @@ class HostCli {
 #endif
             pending.append(buffer, static_cast<std::size_t>(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, end);
+                record(pending.substr(0, end));
                 pending.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') {
-                    line.pop_back(); // a text-mode line end
-                }
-                record(line);
             }
         }
     }
@@ -197,7 +193,9 @@ class HostCli {
     void record(const std::string& line) {
         json parsed = json::parse(line, nullptr, false);
         std::scoped_lock lock(mutex_);
-        if (parsed.is_discarded()) {
+        if (line.ends_with('\r')) {
+            replies_.push_back(json{{"err", "a line ends in CR LF: " + line}}); // written in text mode
+        } else if (parsed.is_discarded()) {
             replies_.push_back(json{{"err", "not JSON: " + line}});
         } else {
             (parsed.contains("event") ? events_ : replies_).push_back(std::move(parsed));
