@@ -6,10 +6,10 @@
 // names anything but a regular file (a FIFO, a device) is refused rather than read or written.
 
 #include "common/result.hpp"
+#include "platform/owned.hpp"
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,11 +90,11 @@ class OutputFile {
     void close();
 
   private:
-    // The system's handle of the open file, closed by its own destructor; held by a pointer that
-    // needs no complete type here, and never shared, since the file cannot be copied.
+    // The system's handle of the open file, closed by its own destructor; defined by each system's
+    // implementation.
     struct Handle;
-    explicit OutputFile(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
-    std::shared_ptr<Handle> handle_;
+    explicit OutputFile(Owned<Handle> handle) : handle_(std::move(handle)) {}
+    Owned<Handle> handle_;
 };
 
 } // namespace tarnwick::platform

@@ -242,7 +242,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     if (!file) {
         return make_error(std::move(file).error());
     }
-    return OutputFile(std::make_shared<Handle>(file->fd.release()));
+    return OutputFile(make_owned<Handle>(file->fd.release()));
 }
 
 Result<OutputFile> OutputFile::create_like(const std::filesystem::path& path,
@@ -263,7 +263,7 @@ Result<OutputFile> OutputFile::create_like(const std::filesystem::path& path,
     if (::fchmod(file->fd.get(), model.st_mode & 0777) != 0) {
         return last_error();
     }
-    return OutputFile(std::make_shared<Handle>(file->fd.release()));
+    return OutputFile(make_owned<Handle>(file->fd.release()));
 }
 
 Result<void> OutputFile::write_all(std::string_view data) {

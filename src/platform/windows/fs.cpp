@@ -256,7 +256,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     if (auto regular = check_regular(file); !regular) {
         return make_error(std::move(regular).error());
     }
-    return OutputFile(std::make_shared<Handle>(Handle{std::move(file)}));
+    return OutputFile(make_owned<Handle>(Handle{std::move(file)}));
 }
 
 Result<OutputFile> OutputFile::create_like(const std::filesystem::path& path, const std::filesystem::path&) {
