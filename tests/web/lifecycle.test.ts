@@ -60,4 +60,20 @@ describe('Disposables', () => {
       vi.unstubAllGlobals();
     }
   });
+
+  it('repeats an interval until it is ended or the holder is disposed', () => {
+    vi.useFakeTimers();
+    const ticks = { ended: 0, disposed: 0 };
+    const owned = new Disposables();
+    const end = owned.interval(() => ticks.ended++, 10);
+    owned.interval(() => ticks.disposed++, 10);
+    vi.advanceTimersByTime(30);
+    end();
+    vi.advanceTimersByTime(20);
+    owned.dispose();
+    owned.interval(() => ticks.disposed++, 10);
+    vi.advanceTimersByTime(50);
+    expect(ticks).toEqual({ ended: 3, disposed: 5 });
+    expect(vi.getTimerCount()).toBe(0);
+  });
 });

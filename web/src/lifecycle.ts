@@ -53,6 +53,13 @@ export class Disposables {
     return end;
   }
 
+  /** Runs `run` every `ms` milliseconds until ended. */
+  interval(run: () => void, ms: number): Undo {
+    if (this.disposed) return ended;
+    const handle = setInterval(run, ms);
+    return this.add(() => clearInterval(handle));
+  }
+
   /** Runs `run` in the next animation frame unless ended first. */
   frame(run: () => void): Undo {
     if (this.disposed) return ended;

@@ -201,8 +201,7 @@ export class SessionController {
 
   startHeartbeat(): void {
     if (this.heartbeat !== null) return;
-    const timer = setInterval(() => void this.refreshPaneTitles(), HEARTBEAT_MS);
-    this.heartbeat = this.owned.add(() => clearInterval(timer));
+    this.heartbeat = this.owned.interval(() => void this.refreshPaneTitles(), HEARTBEAT_MS);
   }
 
   async refreshPaneTitles(): Promise<void> {
