@@ -2,8 +2,9 @@
 // wires their callbacks to the Store and the Controller, redraws them from the Store's state at
 // most once per animation frame, and owns the context menus, the window guards and the refits.
 // Everything it starts (listeners, the keymap, frames) it ends on `dispose`, with the Controller.
-import { afterTwoFrames, Controller } from './controller';
+import { Controller } from './controller';
 import { el } from './el';
+import { afterTwoFrames } from './frames';
 import { applyLocaleSetting, selectLocale, translate } from './i18n';
 import { installKeys } from './keymap';
 import { Disposables, listen, type Undo } from './lifecycle';

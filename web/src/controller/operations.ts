@@ -2,6 +2,7 @@
 // through the confirmation and prompt dialogs, on top of the panes' sessions.
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
 import type { Backend } from '../backend/types';
+import { afterTwoFrames } from '../frames';
 import { baseName, ignore } from '../helpers';
 import { translate } from '../i18n';
 import { newId, type SplitDirection } from '../model/config';
@@ -19,7 +20,6 @@ import {
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Store } from '../store';
 import type { TerminalPool } from '../terminal-pool';
 import { SessionController } from './sessions';
-import { afterTwoFrames } from './titles';
 
 /** "file:///" and the path with forward slashes and no leading slashes. */
 export function fileUrl(path: string): string {

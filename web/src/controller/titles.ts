@@ -33,8 +33,3 @@ export function sanitizeTitle(text: string): string | null {
   if (/[\uD800-\uDBFF]/.test(title[end - 1])) end -= 1;
   return `${title.slice(0, end)}…`;
 }
-
-/** Resolves in the second animation frame from now, once new elements have been laid out. */
-export function afterTwoFrames(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
-}
