@@ -1,5 +1,5 @@
-// Small helpers every layer of the page uses: the text of a failure, the segments of a path, and
-// the handler of a failure that is deliberately ignored. Free of the DOM.
+// Small helpers every layer of the page uses: the text of a failure, the last segment of a path,
+// and the handler of a failure that is deliberately ignored. Free of the DOM.
 
 /** The text a failure carries: the host rejects with a text, script failures are Errors. */
 export function errorText(error: unknown): string {
@@ -11,15 +11,16 @@ export function errorText(error: unknown): string {
 /** Takes a failure that changes nothing for the caller, such as a resize the host refused. */
 export const ignore = (): void => {};
 
-/** The last non-empty segment between slashes and backslashes, or the whole text when none. */
-export function baseName(path: string): string {
+/** What a path ending in a separator gives: the segment before it, or the whole path. */
+export type TrailingSeparator = 'skip' | 'whole-path';
+
+/**
+ * The last segment between slashes and backslashes, or the whole text when it has none ("", "/").
+ * A trailing separator is skipped where a path names a folder ("C:\\proj\\" gives "proj"); where a
+ * file's name is asked for, 'whole-path' gives back such a path whole, as it names no file.
+ */
+export function lastPathSegment(path: string, trailingSeparator: TrailingSeparator = 'skip'): string {
+  if (trailingSeparator === 'whole-path' && /[/\\]$/.test(path)) return path;
   const parts = path.split(/[/\\]/).filter((p) => p !== '');
   return parts.length > 0 ? parts[parts.length - 1] : path;
-}
-
-/** The part after the last slash or backslash, or the whole text when that part is empty. */
-export function fileNameOf(path: string): string {
-  const parts = path.split(/[/\\]/);
-  const last = parts[parts.length - 1];
-  return last === '' ? path : last;
 }

@@ -1,6 +1,6 @@
 // The back end of the page when it runs in an ordinary browser: a simulated shell per pane and the
 // configuration in local storage. Nothing here reaches a real process or file.
-import { baseName, errorText } from '../helpers';
+import { errorText, lastPathSegment } from '../helpers';
 import { defaultConfig, type ConfigFile } from '../model/config';
 import type {
   Backend,
@@ -46,7 +46,7 @@ interface PreviewSession {
 
 /** "~" for an empty path, else its last segment (or the whole path when it has none). */
 export function shortDirName(path: string): string {
-  return path === '' ? '~' : baseName(path);
+  return path === '' ? '~' : lastPathSegment(path);
 }
 
 function prompt(cwd: string): string {

@@ -3,7 +3,7 @@
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
 import type { Backend } from '../backend/types';
 import { afterTwoFrames } from '../frames';
-import { baseName, ignore } from '../helpers';
+import { ignore, lastPathSegment } from '../helpers';
 import { translate } from '../i18n';
 import { newId, type SplitDirection } from '../model/config';
 import {
@@ -237,7 +237,7 @@ export class Controller {
       this.store.toast('warn', translate('toast.needWsDir'));
       return;
     }
-    const name = answer.value.trim() || baseName(dir);
+    const name = answer.value.trim() || lastPathSegment(dir);
     const exists = await this.directoryExists(dir);
     const ws = this.store.addWorkspace(name, dir);
     await this.afterWorkspaceSwitch();

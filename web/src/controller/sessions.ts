@@ -2,7 +2,7 @@
 // the session, the input and output paths, and the heartbeat that notices ended shells and
 // follows their working directories.
 import type { Backend, SpawnOptions } from '../backend/types';
-import { baseName, errorText, fileNameOf, ignore } from '../helpers';
+import { errorText, ignore, lastPathSegment } from '../helpers';
 import { translate } from '../i18n';
 import { Disposables, listen, type Undo } from '../lifecycle';
 import { isPane, nodeAt, paneIds, pathTo } from '../model/layout';
@@ -65,7 +65,7 @@ export class SessionController {
     if (load.recovered) {
       const reason = load.recoverReason ?? '';
       const text = load.backupPath
-        ? translate('toast.configCorruptBackup', { reason, file: fileNameOf(load.backupPath) })
+        ? translate('toast.configCorruptBackup', { reason, file: lastPathSegment(load.backupPath, 'whole-path') })
         : translate('toast.configCorrupt', { reason });
       this.store.toast('warn', text);
     }
@@ -150,7 +150,7 @@ export class SessionController {
         pid: reply.pid ?? null,
         shell: reply.shell,
         cwd: reply.cwd,
-        title: baseName(reply.cwd) || null,
+        title: lastPathSegment(reply.cwd) || null,
         titleAuto: true,
       });
       if (reply.cwdFallback) {

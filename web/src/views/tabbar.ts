@@ -2,7 +2,7 @@
 // buttons, pane counts and renaming in place, and the new-tab, split and settings buttons. It
 // reports what the user asks for and changes nothing itself.
 import { el, retranslate } from '../el';
-import { baseName } from '../helpers';
+import { lastPathSegment } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
 import type { LayoutNode, SplitDirection, Tab, Workspace } from '../model/config';
@@ -54,8 +54,8 @@ export function tabTitle(tab: Tab, index: number, runtime: ReadonlyMap<string, P
   const pane = tab.activePaneId ? runtime.get(tab.activePaneId) : undefined;
   return (
     pane?.title ||
-    baseName(pane?.cwd ?? '') ||
-    baseName(tab.cwd ?? '') ||
+    lastPathSegment(pane?.cwd ?? '') ||
+    lastPathSegment(tab.cwd ?? '') ||
     translate('app.tabFallback', { n: index + 1 })
   );
 }
