@@ -168,6 +168,15 @@ describe('menus', () => {
     expect(backend.spawned).toHaveLength(2);
   });
 
+  it('hints at each item\'s shortcut', async () => {
+    const app = await started();
+    const hints = () => [...document.querySelectorAll('.menu-item')].map((n) => n.querySelector('kbd')?.textContent ?? null);
+    app.showPaneMenu('p1', 10, 10);
+    expect(hints()).toEqual(['Ctrl+Shift+D', 'Ctrl+Shift+E', 'Ctrl+Shift+C', 'Ctrl+Shift+V', 'Ctrl+Shift+A', null, 'Ctrl+Shift+W']);
+    app.showWorkspaceMenu(10, 10);
+    expect(hints()).toEqual([null, null, 'Ctrl+Shift+T', null]);
+  });
+
   it('disables deleting the workspace while it is the only one', async () => {
     const app = await started();
     const deleteItem = () => [...document.querySelectorAll<HTMLButtonElement>('.menu-item')].at(-1);

@@ -6,8 +6,10 @@ import { Controller } from '../../web/src/controller';
 import { setLocale, translate } from '../../web/src/i18n';
 import {
   comboFromEvent,
+  comboLabel,
   installKeys,
   isEditableTarget,
+  keyBindings,
   resolveAction,
   runAction,
   shortcutList,
@@ -21,10 +23,10 @@ import { FakeTerminal, sizedMount } from './support/fake-xterm';
 
 const noContext: KeyContext = { hasSelection: false, dialogOpen: false, settingsOpen: false, editingText: false };
 
-/** A key press as `comboFromEvent` reads it: "ctrl+shift+D" gives Ctrl, Shift and the key "D". */
+/** A key press as `comboFromEvent` reads it: "ctrl+shift+D" or "Ctrl+Shift+D" gives Ctrl, Shift and the key "D". */
 function press(text: string) {
   const at = text.endsWith('++') ? text.length - 1 : text.lastIndexOf('+') + 1;
-  const mods = new Set(text.slice(0, at).split('+'));
+  const mods = new Set(text.slice(0, at).toLowerCase().split('+'));
   return { key: text.slice(at), ctrlKey: mods.has('ctrl'), shiftKey: mods.has('shift'), altKey: mods.has('alt'), metaKey: mods.has('meta') };
 }
 
@@ -82,6 +84,31 @@ describe('combinations and lookup', () => {
     expect(isEditableTarget(document.createElement('button'))).toBe(false);
     expect(isEditableTarget(document.body)).toBe(false);
     expect(isEditableTarget(null)).toBe(false);
+  });
+
+  it('shows every binding so that pressing what it shows runs its action', () => {
+    for (const { combo, action } of keyBindings) {
+      expect(resolveAction(press(comboLabel(combo)), { ...noContext, hasSelection: true }), combo).toBe(action);
+    }
+    expect(['ctrl+shift+d', 'ctrl+,', 'ctrl+shift+left', 'escape'].map(comboLabel)).toEqual(['Ctrl+Shift+D', 'Ctrl+,', 'Ctrl+Shift+Left', 'Escape']);
+  });
+
+  it('lists the shortcuts by the keys their bindings show', () => {
+    expect(shortcutList().map((r) => r.keys)).toEqual([
+      'Ctrl+Shift+D',
+      'Ctrl+Shift+E',
+      'Ctrl+Shift+W',
+      'Ctrl+Shift+T',
+      'Ctrl+Tab / Ctrl+Shift+Tab',
+      'Alt+1…9',
+      'Ctrl+Shift+Arrows',
+      'Ctrl+Shift+C / V',
+      'Ctrl+Shift+A',
+      'Ctrl+Shift+F',
+      'Ctrl+B',
+      'Ctrl+,',
+      'Ctrl+Shift+P',
+    ]);
   });
 
   it('lists 13 shortcuts in the current language, the last one restarting the shell', () => {

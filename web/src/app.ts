@@ -6,7 +6,7 @@ import { Controller } from './controller';
 import { el } from './el';
 import { afterTwoFrames } from './frames';
 import { applyLocaleSetting, selectLocale, translate } from './i18n';
-import { installKeys } from './keymap';
+import { actionKeys, installKeys } from './keymap';
 import { Disposables, listen, type Undo } from './lifecycle';
 import { defaultSettings, type Settings, type Tab } from './model/config';
 import { allPaneIds, layoutSignature, paneIds } from './model/layout';
@@ -299,14 +299,14 @@ export class FrontEndApp {
       items.push({ label: translate('menu.restart'), run: () => void ctrl.restartPane(paneId) });
     }
     items.push(
-      { label: translate('menu.splitRight'), hint: 'Ctrl+Shift+D', run: () => void ctrl.split('horizontal') },
-      { label: translate('menu.splitDown'), hint: 'Ctrl+Shift+E', run: () => void ctrl.split('vertical') },
-      { label: translate('menu.copy'), hint: 'Ctrl+Shift+C', run: () => void ctrl.copySelection() },
-      { label: translate('menu.paste'), hint: 'Ctrl+Shift+V', run: () => void ctrl.pasteClipboard() },
-      { label: translate('menu.selectAll'), hint: 'Ctrl+Shift+A', run: () => ctrl.selectAll() },
+      { label: translate('menu.splitRight'), hint: actionKeys('split-horizontal'), run: () => void ctrl.split('horizontal') },
+      { label: translate('menu.splitDown'), hint: actionKeys('split-vertical'), run: () => void ctrl.split('vertical') },
+      { label: translate('menu.copy'), hint: actionKeys('copy'), run: () => void ctrl.copySelection() },
+      { label: translate('menu.paste'), hint: actionKeys('paste'), run: () => void ctrl.pasteClipboard() },
+      { label: translate('menu.selectAll'), hint: actionKeys('select-all'), run: () => ctrl.selectAll() },
       { label: translate('menu.clear'), run: () => ctrl.pool.clear(paneId) },
       { label: '-' },
-      { label: translate('menu.closePane'), hint: 'Ctrl+Shift+W', danger: true, run: () => void ctrl.closeFocusedPane() },
+      { label: translate('menu.closePane'), hint: actionKeys('close-pane'), danger: true, run: () => void ctrl.closeFocusedPane() },
     );
     this.dialogs.showMenu(x, y, items);
   }
@@ -318,7 +318,7 @@ export class FrontEndApp {
     this.dialogs.showMenu(x, y, [
       { label: translate('menu.newWorkspace'), run: () => void ctrl.addWorkspaceInteractive() },
       { label: translate('menu.editWorkspace'), run: () => void ctrl.editWorkspaceInteractive(ws.id) },
-      { label: translate('menu.newTab'), hint: 'Ctrl+Shift+T', run: () => void ctrl.addTab() },
+      { label: translate('menu.newTab'), hint: actionKeys('new-tab'), run: () => void ctrl.addTab() },
       { label: '-' },
       {
         label: translate('menu.deleteWorkspace'),

@@ -133,7 +133,9 @@ export function isEditableTarget(target: EventTarget | null): boolean {
   return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || node.isContentEditable === true;
 }
 
-const TAB_JUMP = /^alt\+([1-9])$/;
+/** The tab jumps: this modifier and a digit from 1 to 9, tested before the table. */
+const TAB_JUMP_MODIFIER = 'alt';
+const TAB_JUMP = new RegExp(`^${TAB_JUMP_MODIFIER}\\+([1-9])$`);
 
 export function resolveAction(event: KeyPress, context: KeyContext): ActionName | null {
   const combo = comboFromEvent(event);
@@ -320,6 +322,28 @@ export function runAction(app: KeymapApp, action: ActionName): void {
   }
 }
 
+/** How a combination is shown to the user: "ctrl+shift+d" as "Ctrl+Shift+D", "ctrl+," as "Ctrl+,". */
+export function comboLabel(combo: string): string {
+  return combo
+    .split('+')
+    .map((part) => part.charAt(0).toUpperCase() + part.slice(1))
+    .join('+');
+}
+
+/** The shown combination of the binding that runs `action`. */
+export function actionKeys(action: ActionName): string {
+  const binding = keyBindings.find((b) => b.action === action);
+  if (!binding) throw new Error(`no key runs ${action}`);
+  return comboLabel(binding.combo);
+}
+
+/** The shown combination without its last key, "Ctrl+Shift", and that key alone, "V". */
+function splitKeys(action: ActionName): { modifiers: string; key: string } {
+  const keys = actionKeys(action);
+  const at = keys.lastIndexOf('+');
+  return { modifiers: keys.slice(0, at), key: keys.slice(at + 1) };
+}
+
 export interface ShortcutRow {
   /** The keys as the user presses them, "Ctrl+Shift+D". */
   keys: string;
@@ -327,20 +351,21 @@ export interface ShortcutRow {
   text: string;
 }
 
+/** Each row's keys come from the bindings; a row for several actions joins their shown parts. */
 const SHORTCUTS: readonly (readonly [string, MessageKey])[] = [
-  ['Ctrl+Shift+D', 'sc.splitRight'],
-  ['Ctrl+Shift+E', 'sc.splitDown'],
-  ['Ctrl+Shift+W', 'sc.closePane'],
-  ['Ctrl+Shift+T', 'sc.newTab'],
-  ['Ctrl+Tab / Ctrl+Shift+Tab', 'sc.switchTab'],
-  ['Alt+1…9', 'sc.jumpTab'],
-  ['Ctrl+Shift+Arrows', 'sc.focusPane'],
-  ['Ctrl+Shift+C / V', 'sc.copyPaste'],
-  ['Ctrl+Shift+A', 'sc.selectAll'],
-  ['Ctrl+Shift+F', 'sc.clear'],
-  ['Ctrl+B', 'sc.toggleSidebar'],
-  ['Ctrl+,', 'sc.openSettings'],
-  ['Ctrl+Shift+P', 'sc.restartShell'],
+  [actionKeys('split-horizontal'), 'sc.splitRight'],
+  [actionKeys('split-vertical'), 'sc.splitDown'],
+  [actionKeys('close-pane'), 'sc.closePane'],
+  [actionKeys('new-tab'), 'sc.newTab'],
+  [`${actionKeys('next-tab')} / ${actionKeys('prev-tab')}`, 'sc.switchTab'],
+  [`${comboLabel(TAB_JUMP_MODIFIER)}+1…9`, 'sc.jumpTab'],
+  [`${splitKeys('focus-left').modifiers}+Arrows`, 'sc.focusPane'],
+  [`${actionKeys('copy')} / ${splitKeys('paste').key}`, 'sc.copyPaste'],
+  [actionKeys('select-all'), 'sc.selectAll'],
+  [actionKeys('clear'), 'sc.clear'],
+  [actionKeys('toggle-sidebar'), 'sc.toggleSidebar'],
+  [actionKeys('open-settings'), 'sc.openSettings'],
+  [actionKeys('restart-pane'), 'sc.restartShell'],
 ];
 
 /** The shortcuts the settings view lists, built anew so the texts follow the current language. */
