@@ -4,6 +4,7 @@
 import type { Controller } from './controller';
 import { translate, type MessageKey } from './i18n';
 import { listen, type Undo } from './lifecycle';
+import { defaultSettings, SETTING_LIMITS } from './model/config';
 import type { FocusDirection } from './model/layout';
 
 /** What the keyboard needs of the application: its Controller, its floating layer's menu and its settings view. */
@@ -84,10 +85,6 @@ export const keyBindings: readonly Binding[] = [
   // Without a selection plain Ctrl+C must reach the shell as its interrupt character.
   { combo: 'ctrl+c', action: 'copy-or-interrupt', when: (c) => c.hasSelection },
 ];
-
-const MIN_FONT_SIZE = 8;
-const MAX_FONT_SIZE = 40;
-const DEFAULT_FONT_SIZE = 14;
 
 const KEY_NAMES: Readonly<Record<string, string>> = {
   ' ': 'space',
@@ -244,10 +241,11 @@ function storeFontSize(app: KeymapApp, fontSize: number): void {
   void ctrl.store.flushSave();
 }
 
-/** Changes the font size by `step`, within 8 to 40; at a limit nothing happens. */
+/** Changes the font size by `step`, within its limits; at a limit nothing happens. */
 export function bumpFont(app: KeymapApp, step: number): void {
   const current = app.ctrl.store.settings.fontSize;
-  const next = Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, current + step));
+  const { min, max } = SETTING_LIMITS.fontSize;
+  const next = Math.min(max, Math.max(min, current + step));
   if (next === current) return;
   storeFontSize(app, next);
   app.ctrl.store.toast('info', translate('app.fontSizeToast', { n: next }));
@@ -310,7 +308,7 @@ export function runAction(app: KeymapApp, action: ActionName): void {
       bumpFont(app, -1);
       return;
     case 'font-reset':
-      storeFontSize(app, DEFAULT_FONT_SIZE);
+      storeFontSize(app, defaultSettings().fontSize);
       return;
     case 'dismiss':
       if (app.dialogs.menuOpen) app.dialogs.closeMenu();

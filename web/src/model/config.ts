@@ -70,6 +70,27 @@ export interface ConfigFile {
   workspaces: Workspace[];
 }
 
+/** A numeric setting's bounds and the step of its field's spinner in the settings view. */
+export interface SettingLimits {
+  readonly min: number;
+  readonly max: number;
+  readonly step: number;
+}
+
+export type NumericSetting = 'fontSize' | 'lineHeight' | 'letterSpacing' | 'padding' | 'scrollback';
+
+/**
+ * The bounds the page keeps each numeric setting in: the same as the host's clamps, so that every
+ * value the page stores passes the host's repair unchanged.
+ */
+export const SETTING_LIMITS: Readonly<Record<NumericSetting, SettingLimits>> = {
+  fontSize: { min: 8, max: 40, step: 0.5 },
+  lineHeight: { min: 0.8, max: 3, step: 0.05 },
+  letterSpacing: { min: -2, max: 6, step: 0.25 },
+  padding: { min: 0, max: 64, step: 1 },
+  scrollback: { min: 500, max: 200000, step: 1000 },
+};
+
 const DEFAULT_FONT_FAMILY =
   '"Cascadia Mono", "Cascadia Code", Consolas, "Sarasa Mono SC", "Noto Sans Mono CJK SC", "Microsoft YaHei UI", monospace';
 

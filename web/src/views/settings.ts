@@ -7,7 +7,7 @@ import { LOCALES, PRODUCT, translate, type MessageKey } from '../i18n';
 import { icons, svgIcon } from '../icons';
 import { shortcutList } from '../keymap';
 import { listen } from '../lifecycle';
-import type { Settings } from '../model/config';
+import { SETTING_LIMITS, type NumericSetting, type Settings } from '../model/config';
 import { THEMES } from '../theme';
 import { keepTabInside } from './common';
 
@@ -318,6 +318,10 @@ export class SettingsPanel {
     const cb = this.callbacks;
     const change = (partial: Partial<Settings>) => cb.onChange(partial);
     const t = (key: MessageKey) => translate(key);
+    const numberField = (key: NumericSetting, suffix: string) => {
+      const { min, max, step } = SETTING_LIMITS[key];
+      return numberInput(s[key], min, max, step, (value) => change({ [key]: value }), suffix);
+    };
 
     const cursorStyles = [
       ['bar', 'settings.cursorBar'],
@@ -338,11 +342,7 @@ export class SettingsPanel {
       row(
         t('settings.sizeLine'),
         t('settings.sizeLineHint'),
-        el('div', { class: 'inline-fields' }, [
-          numberInput(s.fontSize, 8, 40, 0.5, (fontSize) => change({ fontSize }), 'px'),
-          numberInput(s.lineHeight, 0.8, 3, 0.05, (lineHeight) => change({ lineHeight }), '×'),
-          numberInput(s.letterSpacing, -2, 6, 0.25, (letterSpacing) => change({ letterSpacing }), 'px'),
-        ]),
+        el('div', { class: 'inline-fields' }, [numberField('fontSize', 'px'), numberField('lineHeight', '×'), numberField('letterSpacing', 'px')]),
       ),
       row(
         t('settings.cursor'),
@@ -352,7 +352,7 @@ export class SettingsPanel {
           checkbox(t('settings.cursorBlink'), s.cursorBlink, (cursorBlink) => change({ cursorBlink })),
         ]),
       ),
-      row(t('settings.padding'), t('settings.paddingHint'), numberInput(s.padding, 0, 64, 1, (padding) => change({ padding }), 'px')),
+      row(t('settings.padding'), t('settings.paddingHint'), numberField('padding', 'px')),
     ]);
 
     const cwdField = textInput(s.defaultCwd, (defaultCwd) => change({ defaultCwd }));
@@ -384,7 +384,7 @@ export class SettingsPanel {
       row(
         t('settings.scrollback'),
         t('settings.scrollbackHint'),
-        numberInput(s.scrollback, 500, 200000, 1000, (scrollback) => change({ scrollback }), t('settings.scrollbackUnit')),
+        numberField('scrollback', t('settings.scrollbackUnit')),
       ),
       row(t('settings.altWheel'), t('settings.altWheelHint'), checkbox(t('common.enable'), s.altScreenWheel, (altScreenWheel) => change({ altScreenWheel }))),
     ]);
