@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { setLocale, translate } from '../../../web/src/i18n';
 import { defaultConfig, defaultSettings, newWorkspace, type Settings } from '../../../web/src/model/config';
 import { Store } from '../../../web/src/store';
-import { SettingsPanel, TEXT_COMMIT_DELAY_MS, type SettingsCallbacks, type SettingsContext } from '../../../web/src/views/settings';
+import { TEXT_COMMIT_DELAY_MS } from '../../../web/src/views/controls';
+import { SettingsPanel, type SettingsCallbacks, type SettingsContext } from '../../../web/src/views/settings';
 import { keyDown as key } from '../support/views';
 
 const SHELLS = [
