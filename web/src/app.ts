@@ -62,9 +62,13 @@ export class FrontEndApp {
     this.owned.add(undo);
   }
 
-  /** Ends every listener, frame and key binding the application started, then the Controller. */
+  /** Ends every listener, frame and key binding the application and its views started, then the Controller. */
   dispose(): void {
     this.owned.dispose();
+    if (this.views) {
+      const { tabbar, panes, settings, dialogs } = this.views;
+      for (const view of [tabbar, panes, settings, dialogs]) view.dispose();
+    }
     this.ctrl.dispose();
   }
 

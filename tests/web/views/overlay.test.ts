@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { translate } from '../../../web/src/i18n';
 import type { ConfirmRequest, PromptRequest } from '../../../web/src/store';
 import { OverlayLayer, type OverlayCallbacks } from '../../../web/src/views/overlay';
+import { manualFrames } from '../support/fake-xterm';
 
 let callbacks: { [K in keyof OverlayCallbacks]: Mock<OverlayCallbacks[K]> };
 let layer: OverlayLayer;
@@ -178,6 +179,22 @@ describe('context menu', () => {
     (menu.children[0] as HTMLButtonElement).click();
     expect(run).toHaveBeenCalledOnce();
     expect(never).not.toHaveBeenCalled();
+  });
+
+  it('ends on dispose the open menu with its listeners, and the frame that would focus a dialog', () => {
+    vi.useFakeTimers();
+    const frames = manualFrames();
+    vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.request(cb));
+    vi.stubGlobal('cancelAnimationFrame', (h: number) => frames.cancel(h));
+    layer.renderConfirm(confirmRequest(false));
+    layer.showMenu(10, 10, [{ label: 'A' }]);
+    vi.advanceTimersByTime(0);
+    expect(frames.pending).toBe(1);
+    layer.dispose();
+    expect(layer.menuOpen).toBe(false);
+    expect(active).toEqual([]);
+    expect(frames.pending).toBe(0);
+    vi.unstubAllGlobals();
   });
 
   it('closes on a press outside or Escape, once its listeners are attached, and leaves one set of them', () => {

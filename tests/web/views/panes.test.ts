@@ -235,6 +235,15 @@ describe('splitters', () => {
     expect(document.body.className).toBe('');
   });
 
+  it('drops a drag\'s queued notification when the view is disposed', () => {
+    const { bar } = splitAt('horizontal');
+    pointer(bar, 'pointerdown', 200);
+    pointer(bar, 'pointermove', 250);
+    expect(frames.pending).toBe(1);
+    view.dispose();
+    expect(frames.pending).toBe(0);
+  });
+
   it('passes the inner split\'s path', () => {
     splitAt('horizontal');
     const inner = document.querySelector('.split-v') as HTMLElement;

@@ -275,6 +275,23 @@ describe('a press in the view', () => {
   });
 });
 
+describe('dispose', () => {
+  it('ends a text field\'s pending commit and the listeners of a held press', () => {
+    vi.useFakeTimers();
+    const removed = vi.spyOn(window, 'removeEventListener');
+    panel.render(context());
+    const font = textField('settings.font');
+    font.focus();
+    type(font, 'Mono');
+    control('settings.theme').querySelector('.segment')?.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    panel.dispose();
+    expect(removed.mock.calls.map(([name]) => name).sort()).toEqual(['pointercancel', 'pointerup']);
+    vi.advanceTimersByTime(TEXT_COMMIT_DELAY_MS);
+    expect(callbacks.onChange).not.toHaveBeenCalled();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
 describe('buttons', () => {
   it('asks for a custom shell, a directory (whose answer is reported as the setting), the file, the homepage', () => {
     panel.render(context({ defaultCwd: '/srv' }));

@@ -124,6 +124,15 @@ describe('render', () => {
       '设置 (Ctrl+,)',
     ]);
   });
+
+  it('ends on dispose the frames it queued and its size observer', () => {
+    const disconnect = vi.spyOn(ResizeObserver.prototype, 'disconnect');
+    bar.render(context());
+    expect(frames.pending).toBe(1);
+    bar.dispose();
+    expect(frames.pending).toBe(0);
+    expect(disconnect).toHaveBeenCalledOnce();
+  });
 });
 
 describe('events', () => {

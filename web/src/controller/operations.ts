@@ -5,6 +5,7 @@ import type { Backend } from '../backend/types';
 import { afterTwoFrames } from '../frames';
 import { ignore, lastPathSegment } from '../helpers';
 import { translate } from '../i18n';
+import { Disposables } from '../lifecycle';
 import { newId, type SplitDirection } from '../model/config';
 import {
   neighbour,
@@ -29,6 +30,8 @@ export function fileUrl(path: string): string {
 export class Controller {
   /** The panes' sessions and terminals, which every operation here works on. */
   readonly sessions: SessionController;
+  /** The frames that release a closed pane's terminal. */
+  private readonly owned = new Disposables();
 
   constructor(store?: Store) {
     this.sessions = new SessionController(store);
@@ -53,6 +56,7 @@ export class Controller {
 
   /** Ends the event subscriptions, the heartbeat, the terminals and the Store's timers. */
   dispose(): void {
+    this.owned.dispose();
     this.sessions.dispose();
   }
 
@@ -119,7 +123,7 @@ export class Controller {
     store.mutateActiveTab((t) => ({ ...t, layout, activePaneId: successor }));
     store.setFocus(successor);
     await this.sessions.killSession(paneId);
-    requestAnimationFrame(() => {
+    this.owned.frame(() => {
       this.pool.dispose(paneId);
       store.forgetPaneRuntime(paneId);
     });

@@ -5,6 +5,7 @@
 import type { ShellEntry } from '../backend/types';
 import { el } from '../el';
 import { LOCALES, translate } from '../i18n';
+import type { Disposables, Undo } from '../lifecycle';
 
 /** Typing in a text field is committed this long after the last key press. */
 export const TEXT_COMMIT_DELAY_MS = 320;
@@ -40,20 +41,21 @@ export function segmented(segments: readonly HTMLElement[]): HTMLElement {
 
 /**
  * A text field committed 320 ms after the last key press, or when it loses the focus with an edit
- * pending. What it holds (font names, arguments, a path) reads in its own direction.
+ * pending; `owner` holds the timer. What it holds (font names, arguments, a path) reads in its own
+ * direction.
  */
-export function textInput(value: string, commit: (text: string) => void): HTMLInputElement {
+export function textInput(value: string, commit: (text: string) => void, owner: Disposables): HTMLInputElement {
   const input = el('input', { class: 'input', type: 'text', 'aria-label': translate('settings.textAria'), dir: 'auto', value });
-  let timer: ReturnType<typeof setTimeout> | null = null;
+  let pending: Undo | null = null;
   const flush = () => {
-    if (timer === null) return;
-    clearTimeout(timer);
-    timer = null;
+    if (pending === null) return;
+    pending();
+    pending = null;
     commit(input.value);
   };
   input.addEventListener('input', () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(flush, TEXT_COMMIT_DELAY_MS);
+    pending?.();
+    pending = owner.timeout(flush, TEXT_COMMIT_DELAY_MS);
   });
   input.addEventListener('blur', flush);
   return input;

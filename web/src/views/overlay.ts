@@ -61,6 +61,8 @@ export class OverlayLayer {
   private dialogFocus: HTMLElement | null = null;
   /** Keys were typed between a dialog's request and its drawing. */
   private typedAhead = false;
+  /** The frames that focus a dialog once it is drawn. */
+  private readonly owned = new Disposables();
 
   constructor(private readonly callbacks: OverlayCallbacks) {
     this.confirmHost = el('div', { class: 'dialog-host' });
@@ -140,7 +142,7 @@ export class OverlayLayer {
     // Keys typed before this frame focus the box itself instead (see focusDialog): a Space or an
     // Enter meant for the terminal must not press a button the user has not seen.
     this.showDialog(this.confirmHost, backdrop(box, () => settle(false)), box);
-    requestAnimationFrame(() => {
+    this.owned.frame(() => {
       if (!box.contains(document.activeElement)) ok.focus();
     });
   }
@@ -224,7 +226,7 @@ export class OverlayLayer {
       el('div', { class: 'dialog-actions' }, [cancel, save]),
     ]);
     this.showDialog(this.promptHost, backdrop(box, () => settle(false)), first);
-    requestAnimationFrame(() => {
+    this.owned.frame(() => {
       first.focus();
       first.select();
     });
@@ -272,6 +274,12 @@ export class OverlayLayer {
       shown.add(listen(window, 'keydown', onKey, true));
     }, 0);
     this.menuCleanup = () => shown.dispose();
+  }
+
+  /** Closes the menu with its window listeners and ends the frames the layer queued. */
+  dispose(): void {
+    this.closeMenu();
+    this.owned.dispose();
   }
 
   closeMenu(): void {

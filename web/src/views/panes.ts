@@ -5,6 +5,7 @@ import { el, retranslate } from '../el';
 import { lastPathSegment } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
+import { Disposables, type Undo } from '../lifecycle';
 import type { LayoutNode, SplitDirection, Tab } from '../model/config';
 import { clampRatio, isSplit, type LayoutPath } from '../model/layout';
 import type { PaneRuntime } from '../store';
@@ -82,6 +83,8 @@ function growOf(child: HTMLElement): number {
 export class PaneView {
   /** Pane chrome by pane id, kept until `prune` finds the pane gone from every workspace. */
   readonly pool = new Map<string, PaneChrome>();
+  /** The frames that tell of a splitter drag's new sizes. */
+  private readonly owned = new Disposables();
 
   /** Builds nothing yet: pane chrome is made the first time a pane is rendered. */
   constructor(private readonly callbacks: PaneViewCallbacks) {}
@@ -94,6 +97,11 @@ export class PaneView {
   /** Applies the focus, exited state and titles to every pane in the pool; the tree stays. */
   updateState(ctx: PaneRenderContext): void {
     for (const [id, chrome] of this.pool) this.applyPaneState(id, chrome, ctx);
+  }
+
+  /** Ends the frames a splitter drag queued. */
+  dispose(): void {
+    this.owned.dispose();
   }
 
   /** Forgets the chrome of every pane not in `paneIds`; the elements themselves are left alone. */
@@ -233,12 +241,12 @@ export class PaneView {
 
     // A drag owns its pointer capture, its listeners and its queued frame until it ends.
     let dragging = false;
-    let frame: number | null = null;
+    let frame: Undo | null = null;
     const onMove = (e: PointerEvent) => {
       if (!dragging) return;
       apply(ratioAt(e));
       if (frame === null) {
-        frame = requestAnimationFrame(() => {
+        frame = this.owned.frame(() => {
           frame = null;
           notifyPaneResize(container);
         });
@@ -250,7 +258,7 @@ export class PaneView {
       splitter.removeEventListener('pointerup', onRelease);
       splitter.removeEventListener('pointercancel', onRelease);
       splitter.removeEventListener('lostpointercapture', onLost);
-      if (frame !== null) cancelAnimationFrame(frame);
+      frame?.();
       frame = null;
       document.body.classList.remove('dragging-col', 'dragging-row');
     };

@@ -6,7 +6,7 @@ import { el } from '../el';
 import { PRODUCT, translate, type MessageKey } from '../i18n';
 import { icons, svgIcon } from '../icons';
 import { shortcutList } from '../keymap';
-import { listen } from '../lifecycle';
+import { Disposables, listen, type Undo } from '../lifecycle';
 import { SETTING_LIMITS, type NumericSetting, type Settings } from '../model/config';
 import { THEMES } from '../theme';
 import { keepTabInside } from './common';
@@ -60,8 +60,10 @@ export class SettingsPanel {
   readonly scrollEl: HTMLDivElement;
   /** The render that waits for the mouse button held in the view to be released. */
   private deferred: SettingsContext | null = null;
-  private releaseTimer: ReturnType<typeof setTimeout> | null = null;
-  private stopHolding: (() => void) | null = null;
+  private cancelRelease: Undo | null = null;
+  private stopHolding: Undo | null = null;
+  /** The text fields' commit timers and the listeners and timer of a held press. */
+  private readonly owned = new Disposables();
   /** Whether the last render showed the view, so the one that opens it can take the focus. */
   private shown = false;
 
@@ -123,21 +125,26 @@ export class SettingsPanel {
     if (again instanceof HTMLElement && again.tagName === focused?.tagName) again.focus();
   }
 
+  /** Ends the timers and window listeners the view started. */
+  dispose(): void {
+    this.owned.dispose();
+  }
+
   /** Holds renders back from a press inside the view until just after its release. */
   private hold(): void {
     if (this.stopHolding) return;
-    if (this.releaseTimer !== null) clearTimeout(this.releaseTimer);
-    this.releaseTimer = null;
+    this.cancelRelease?.();
+    this.cancelRelease = null;
     const release = () => {
       this.stopHolding?.();
       // After the click that follows the release.
-      this.releaseTimer = setTimeout(() => {
-        this.releaseTimer = null;
+      this.cancelRelease = this.owned.timeout(() => {
+        this.cancelRelease = null;
         if (this.deferred) this.render(this.deferred);
       }, 0);
     };
-    const stopUp = listen(window, 'pointerup', release, true);
-    const stopCancel = listen(window, 'pointercancel', release, true);
+    const stopUp = this.owned.add(listen(window, 'pointerup', release, true));
+    const stopCancel = this.owned.add(listen(window, 'pointercancel', release, true));
     this.stopHolding = () => {
       stopUp();
       stopCancel();
@@ -178,7 +185,7 @@ export class SettingsPanel {
           segment(t('settings.themeSystem'), s.theme === 'system', () => change({ theme: 'system' })),
         ]),
       ),
-      row(t('settings.font'), t('settings.fontHint'), textInput(s.fontFamily, (fontFamily) => change({ fontFamily }))),
+      row(t('settings.font'), t('settings.fontHint'), textInput(s.fontFamily, (fontFamily) => change({ fontFamily }), this.owned)),
       row(
         t('settings.sizeLine'),
         t('settings.sizeLineHint'),
@@ -195,7 +202,7 @@ export class SettingsPanel {
       row(t('settings.padding'), t('settings.paddingHint'), numberField('padding', 'px')),
     ]);
 
-    const cwdField = textInput(s.defaultCwd, (defaultCwd) => change({ defaultCwd }));
+    const cwdField = textInput(s.defaultCwd, (defaultCwd) => change({ defaultCwd }), this.owned);
     const shell = section(t('settings.shellSection'), [
       row(
         t('settings.defaultShell'),
@@ -208,7 +215,7 @@ export class SettingsPanel {
       row(
         t('settings.shellArgs'),
         t('settings.shellArgsHint'),
-        textInput(s.shellArgs.join(' '), (text) => change({ shellArgs: text.split(/\s+/).filter((a) => a !== '') })),
+        textInput(s.shellArgs.join(' '), (text) => change({ shellArgs: text.split(/\s+/).filter((a) => a !== '') }), this.owned),
       ),
       row(
         t('settings.defaultCwd'),

@@ -5,6 +5,7 @@ import { el, retranslate } from '../el';
 import { lastPathSegment } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
+import { Disposables, type Undo } from '../lifecycle';
 import type { LayoutNode, SplitDirection, Tab, Workspace } from '../model/config';
 import { isSplit } from '../model/layout';
 import type { PaneRuntime } from '../store';
@@ -80,8 +81,10 @@ export class TabBar {
   private acceptRename: (() => void) | null = null;
   /** The tab a press selected while it ended a rename; its click then selects nothing more. */
   private pressSelected: string | null = null;
-  private scrollFrame: number | null = null;
-  private renameFrame: number | null = null;
+  private scrollFrame: Undo | null = null;
+  private renameFrame: Undo | null = null;
+  /** The strip's size observer and the frames that scroll it and focus a rename. */
+  private readonly owned = new Disposables();
 
   /** Builds the fixed row; the tabs come with each `render`. */
   constructor(private readonly callbacks: TabBarCallbacks) {
@@ -98,8 +101,10 @@ export class TabBar {
     this.rootPathEl = el('span', { class: 'titlebar-path' });
     this.tabsEl = el('div', { class: 'tabs', role: 'tablist', 'aria-label': translate('tabbar.tabsAria') });
     // A strip that narrows (the window, the workspace's name and path beside it) keeps the active
-    // tab in sight; it lives as long as the bar.
-    new ResizeObserver(() => this.revealActive()).observe(this.tabsEl);
+    // tab in sight.
+    const resized = new ResizeObserver(() => this.revealActive());
+    resized.observe(this.tabsEl);
+    this.owned.add(() => resized.disconnect());
     this.root = el('header', { class: 'titlebar' }, [
       el('div', { class: 'titlebar-left' }, [
         button('sidebar', 'tabbar.toggleSidebar', () => callbacks.onToggleSidebar()),
@@ -137,7 +142,7 @@ export class TabBar {
     syncChildren(this.tabsEl, elements);
 
     if (tabs.some((t) => t.id === ctx.tab?.id)) {
-      this.scrollFrame = requestAnimationFrame(() => {
+      this.scrollFrame = this.owned.frame(() => {
         this.scrollFrame = null;
         this.revealActive();
       });
@@ -161,9 +166,14 @@ export class TabBar {
     if (delta !== 0) this.tabsEl.scrollLeft += delta;
   }
 
+  /** Ends the size observer and the queued frames. */
+  dispose(): void {
+    this.owned.dispose();
+  }
+
   private cancelFrames(): void {
-    if (this.scrollFrame !== null) cancelAnimationFrame(this.scrollFrame);
-    if (this.renameFrame !== null) cancelAnimationFrame(this.renameFrame);
+    this.scrollFrame?.();
+    this.renameFrame?.();
     this.scrollFrame = this.renameFrame = null;
   }
 
@@ -259,7 +269,7 @@ export class TabBar {
     this.acceptRename = () => settle(true);
     // A middle click in the field pastes there (on Linux) and must not close the tab.
     for (const type of ['click', 'dblclick', 'auxclick']) input.addEventListener(type, (e) => e.stopPropagation());
-    this.renameFrame = requestAnimationFrame(() => {
+    this.renameFrame = this.owned.frame(() => {
       this.renameFrame = null;
       input.focus();
       input.select();
