@@ -149,6 +149,8 @@ let removeKeys: () => void;
 async function start(ws: Workspace = workspaceWith(pane('p1'))) {
   backend = fakeBackend({ ...defaultConfig(), workspaces: [ws], activeWorkspaceId: ws.id });
   const ctrl = new Controller(new Store(async () => backend));
+  const mounts = new Map<string, HTMLElement>();
+  ctrl.attachMounts((id) => mounts.get(id) ?? null);
   await ctrl.init();
   const box = document.body.appendChild(document.createElement('div'));
   const dialogs = {
@@ -162,7 +164,7 @@ async function start(ws: Workspace = workspaceWith(pane('p1'))) {
   const settingsView = { root, contains: (t: EventTarget | null) => t instanceof Node && root.contains(t), focus: vi.fn() };
   app = { ctrl, dialogs, settingsView };
   removeKeys = installKeys(app);
-  for (const id of ctrl.store.paneIdsInActiveTab) sizedMount(800, 600).dataset.termMount = id;
+  for (const id of ctrl.store.paneIdsInActiveTab) mounts.set(id, sizedMount(800, 600));
   for (const id of ctrl.store.paneIdsInActiveTab) await ctrl.mountPane(id);
 }
 

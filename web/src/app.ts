@@ -166,6 +166,7 @@ export class FrontEndApp {
       },
       onContextMenu: (id, x, y) => this.showPaneMenu(id, x, y),
     });
+    ctrl.attachMounts((id) => panes.mountFor(id));
     const settings = new SettingsPanel({
       onChange: (partial) => this.changeSettings(partial),
       onClose: () => {

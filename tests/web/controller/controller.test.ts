@@ -21,17 +21,27 @@ function workspaceWith(layout: LayoutNode, focus: string): Workspace {
 
 let backend: FakeBackend;
 let ctrl: Controller;
+/** The mounts drawn so far, by pane id; the Controller takes them as it takes the pane view's. */
+let mounts: Map<string, HTMLElement>;
+
+/** A Controller over `backend` that finds the mounts `drawMounts` draws. */
+function controllerWithMounts(): Controller {
+  mounts = new Map();
+  const made = new Controller(new Store(async () => backend));
+  made.attachMounts((id) => mounts.get(id) ?? null);
+  return made;
+}
 
 /** Draws a mount for every pane of the active tab, as the pane view does on each render. */
 function drawMounts() {
   for (const id of ctrl.store.paneIdsInActiveTab) {
-    if (!document.querySelector(`[data-term-mount="${id}"]`)) sizedMount(800, 600).dataset.termMount = id;
+    if (!mounts.has(id)) mounts.set(id, sizedMount(800, 600));
   }
 }
 
 async function start(workspaces: Workspace[] = [workspaceWith(pane('p1'), 'p1')]): Promise<void> {
   backend = fakeBackend({ ...defaultConfig(), workspaces, activeWorkspaceId: workspaces[0].id });
-  ctrl = new Controller(new Store(async () => backend));
+  ctrl = controllerWithMounts();
   await ctrl.init();
   ctrl.store.subscribe(drawMounts);
   drawMounts();
@@ -182,7 +192,7 @@ describe('sessions', () => {
     }));
     const ws = workspaceWith(hsplit(pane('p1'), pane('p2')), 'p1');
     backend = fakeBackend({ ...defaultConfig(), settings: { ...defaultConfig().settings, theme: 'system' }, workspaces: [ws], activeWorkspaceId: ws.id });
-    ctrl = new Controller(new Store(async () => backend));
+    ctrl = controllerWithMounts();
     await ctrl.init();
     drawMounts();
     await ctrl.mountPane('p1');

@@ -120,6 +120,18 @@ describe('the tree', () => {
     const overlay = root.querySelector('.pane-overlay') as HTMLElement;
     expect([overlay.getAttribute('aria-hidden'), overlay.style.display]).toEqual(['true', 'none']);
   });
+
+  it('hands over a pane\'s mount while the pane is drawn, and none for a pane not drawn', () => {
+    show(context(split('horizontal', 0.5, pane('a'), pane('b'))));
+    const mount = view.mountFor('a');
+    expect(mount?.getAttribute('data-term-mount')).toBe('a');
+    expect(paneEl('a').contains(mount as Node)).toBe(true);
+    show(context(pane('b'))); // another tab: a's chrome stays in the pool, out of the page
+    expect(view.mountFor('a')).toBeNull();
+    expect(view.mountFor('none')).toBeNull();
+    show(context(pane('a')));
+    expect(view.mountFor('a')).toBe(mount);
+  });
 });
 
 describe('pane state', () => {

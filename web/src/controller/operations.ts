@@ -20,7 +20,7 @@ import {
 } from '../model/layout';
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Store } from '../store';
 import type { TerminalPool } from '../terminal-pool';
-import { SessionController } from './sessions';
+import { SessionController, type MountLookup } from './sessions';
 
 /** "file:///" and the path with forward slashes and no leading slashes. */
 export function fileUrl(path: string): string {
@@ -62,6 +62,11 @@ export class Controller {
 
   applyTheme(): void {
     this.sessions.applyTheme();
+  }
+
+  /** Takes the mounts of the panes from the view that draws them. */
+  attachMounts(lookup: MountLookup): void {
+    this.sessions.attachMounts(lookup);
   }
 
   mountPane(paneId: string, cwd?: string | null): Promise<void> {

@@ -13,13 +13,8 @@ import { sanitizeTitle } from './titles';
 
 export const HEARTBEAT_MS = 2500;
 
-/** The element a pane's terminal lives in, found by its pane id. */
-function findMount(paneId: string): HTMLElement | null {
-  for (const el of document.querySelectorAll<HTMLElement>('[data-term-mount]')) {
-    if (el.dataset.termMount === paneId) return el;
-  }
-  return null;
-}
+/** The element a pane's terminal lives in while the pane is drawn, else null. */
+export type MountLookup = (paneId: string) => HTMLElement | null;
 
 export class SessionController {
   readonly store: Store;
@@ -32,6 +27,8 @@ export class SessionController {
 
   private adapter: Backend | null = null;
   private terminals: TerminalPool | null = null;
+  /** The element a drawn pane's terminal lives in; none until the pane view is attached. */
+  private mountOf: MountLookup = () => null;
   /** The host-event subscriptions, the colour-scheme listener, the heartbeat and the focus frames. */
   private readonly owned = new Disposables();
   private heartbeat: Undo | null = null;
@@ -91,6 +88,11 @@ export class SessionController {
     this.store.dispose();
   }
 
+  /** Takes the mounts of the panes from the view that draws them. */
+  attachMounts(lookup: MountLookup): void {
+    this.mountOf = lookup;
+  }
+
   applyTheme(): void {
     const theme = resolveTheme(this.store.settings.theme);
     applyChrome(theme);
@@ -99,7 +101,7 @@ export class SessionController {
   }
 
   async mountPane(paneId: string, cwd?: string | null): Promise<void> {
-    const mount = findMount(paneId);
+    const mount = this.mountOf(paneId);
     if (!mount) return;
     if (!this.pool.has(paneId)) {
       const settings = this.store.settings;

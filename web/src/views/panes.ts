@@ -46,7 +46,7 @@ export interface PaneChrome {
   root: HTMLDivElement;
   header: HTMLDivElement;
   titleEl: HTMLSpanElement;
-  /** Where the terminal component lives; found by its `data-term-mount` attribute. */
+  /** Where the terminal component lives; `mountFor` hands it over while the pane is drawn. */
   mount: HTMLDivElement;
   overlay: HTMLDivElement;
   overlayText: HTMLSpanElement;
@@ -97,6 +97,12 @@ export class PaneView {
   /** Applies the focus, exited state and titles to every pane in the pool; the tree stays. */
   updateState(ctx: PaneRenderContext): void {
     for (const [id, chrome] of this.pool) this.applyPaneState(id, chrome, ctx);
+  }
+
+  /** The element the pane's terminal lives in, while the pane is drawn in the page; else null. */
+  mountFor(paneId: string): HTMLElement | null {
+    const mount = this.pool.get(paneId)?.mount;
+    return mount?.isConnected ? mount : null;
   }
 
   /** Ends the frames a splitter drag queued. */
