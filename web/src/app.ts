@@ -8,7 +8,7 @@ import { afterTwoFrames } from './frames';
 import { applyLocaleSetting, selectLocale, translate } from './i18n';
 import { actionKeys, installKeys } from './keymap';
 import { Disposables, listen, type Undo } from './lifecycle';
-import { defaultSettings, type Settings, type Tab } from './model/config';
+import type { Tab } from './model/config';
 import { allPaneIds, layoutSignature, paneIds } from './model/layout';
 import { applyChrome, resolveTheme } from './theme';
 import { OverlayLayer, type MenuItem } from './views/overlay';
@@ -19,9 +19,6 @@ import { paneCount, TabBar, tabTitle } from './views/tabbar';
 
 const WINDOW_RESIZE_FIT_DELAY_MS = 60;
 const MIDDLE_BUTTON = 1;
-
-/** Settings whose change alters the terminals' character cell, so every grid is measured again. */
-const CELL_SETTINGS: readonly (keyof Settings)[] = ['fontFamily', 'fontSize', 'lineHeight', 'letterSpacing'];
 
 interface Views {
   sidebar: Sidebar;
@@ -168,14 +165,14 @@ export class FrontEndApp {
     });
     ctrl.attachMounts((id) => panes.mountFor(id));
     const settings = new SettingsPanel({
-      onChange: (partial) => this.changeSettings(partial),
+      onChange: (partial) => ctrl.settings.change(partial),
       onClose: () => {
         store.toggleSettings(false);
         focusTerminal(store.state.focusedPaneId);
       },
-      onResetConfig: () => void this.resetSettings(),
-      onPickShell: () => void this.pickShell(),
-      onPickDirectory: (set, current) => void this.pickDefaultCwd(set, current),
+      onResetConfig: () => void ctrl.settings.reset(),
+      onPickShell: () => void ctrl.settings.pickShell(),
+      onPickDirectory: (set, current) => void ctrl.settings.pickDefaultCwd(set, current),
       onOpenConfigFile: () => void ctrl.openConfigFile(),
       onOpenHomepage: () => void ctrl.openHomepage(),
     });
@@ -376,65 +373,6 @@ export class FrontEndApp {
         void this.ctrl.pasteClipboard();
       }),
     );
-  }
-
-  private changeSettings(partial: Partial<Settings>): void {
-    const { ctrl } = this;
-    const { store } = ctrl;
-    const before = store.settings;
-    store.updateSettings(partial);
-    const after = store.settings;
-    ctrl.applyTheme();
-    if (after.locale !== before.locale) applyLocaleSetting(after.locale);
-    if (CELL_SETTINGS.some((k) => after[k] !== before[k])) this.owned.frame(() => ctrl.pool.refitAll());
-    if (after.scrollback !== before.scrollback) ctrl.applyScrollback(after.scrollback);
-    void store.flushSave();
-    this.queueRender();
-  }
-
-  private async resetSettings(): Promise<void> {
-    const { ctrl } = this;
-    const { store } = ctrl;
-    const confirmed = await ctrl.confirm({
-      title: translate('confirm.resetTitle'),
-      body: translate('confirm.resetBody'),
-      confirmText: translate('confirm.resetOk'),
-      danger: true,
-    });
-    if (!confirmed) return;
-    store.resetSettings();
-    applyLocaleSetting(defaultSettings().locale);
-    ctrl.applyTheme();
-    ctrl.pool.refitAll();
-    void store.flushSave();
-    this.queueRender();
-    store.toast('success', translate('toast.resetDone'));
-  }
-
-  private async pickShell(): Promise<void> {
-    const { store } = this.ctrl;
-    const answer = await this.ctrl.prompt({
-      title: translate('prompt.customShellTitle'),
-      label: translate('prompt.customShellLabel'),
-      value: store.settings.defaultShell,
-      placeholder: translate('prompt.customShellPh'),
-    });
-    if (!answer) return;
-    store.updateSettings({ defaultShell: answer.value.trim() });
-    void store.flushSave();
-    this.queueRender();
-  }
-
-  private async pickDefaultCwd(set: (path: string) => void, current: string): Promise<void> {
-    const path = await this.ctrl.pickDirectory(current);
-    if (path === null) return;
-    set(path);
-    // The view's setter reports the folder through onChange; this covers a setter that did not.
-    if (this.ctrl.store.settings.defaultCwd !== path) {
-      this.ctrl.store.updateSettings({ defaultCwd: path });
-      void this.ctrl.store.flushSave();
-    }
-    this.queueRender();
   }
 }
 

@@ -3,8 +3,8 @@ import '../support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { Controller } from '../../../web/src/controller';
-import { translate } from '../../../web/src/i18n';
-import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '../../../web/src/model/config';
+import { currentLocale, setLocale, translate } from '../../../web/src/i18n';
+import { defaultConfig, defaultSettings, newWorkspace, type LayoutNode, type Workspace } from '../../../web/src/model/config';
 import { Store } from '../../../web/src/store';
 import { FakeTerminal, sizedMount } from '../support/fake-xterm';
 import { fakeBackend, type FakeBackend } from '../support/fake-backend';
@@ -61,6 +61,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   ctrl?.dispose();
+  setLocale('en');
   vi.useRealTimers();
   vi.unstubAllGlobals();
   document.body.innerHTML = '';
@@ -389,5 +390,63 @@ describe('workspaces and clipboard', () => {
       ['success', translate('toast.copied', { n: 5 })],
       ['error', translate('toast.clipboardFail')],
     ]);
+  });
+});
+
+describe('settings', () => {
+  it('applies an edit, refits on the next frame for a cell setting, and saves it at once', async () => {
+    await start();
+    await ctrl.mountPane('p1');
+    const refit = vi.spyOn(ctrl.pool, 'refitAll');
+    const rendered = vi.fn();
+    ctrl.store.subscribe(rendered);
+    ctrl.settings.change({ fontSize: 18, locale: 'ja' });
+    expect(backend.saveConfig).toHaveBeenCalledTimes(1);
+    expect(currentLocale()).toBe('ja');
+    expect(FakeTerminal.all[0].options.fontSize).toBe(18);
+    expect(rendered).toHaveBeenCalled();
+    expect(refit).not.toHaveBeenCalled();
+    await settle();
+    expect(refit).toHaveBeenCalledTimes(1);
+    ctrl.settings.change({ scrollback: 5000 });
+    expect(toastTexts()).toEqual([['info', translate('toast.scrollbackChanged', { n: 5000 })]]);
+    expect(backend.saveConfig).toHaveBeenCalledTimes(2);
+  });
+
+  it('resets only once confirmed, to the defaults and the system language, with one save', async () => {
+    await start();
+    ctrl.store.updateSettings({ theme: 'tarn-light', fontSize: 22 });
+    await ctrl.store.flushSave();
+    vi.mocked(backend.saveConfig).mockClear();
+    let resetting = ctrl.settings.reset();
+    ctrl.store.resolveConfirm(false);
+    await resetting;
+    expect(ctrl.store.settings.fontSize).toBe(22);
+    resetting = ctrl.settings.reset();
+    expect(ctrl.store.state.confirm).toMatchObject({ title: translate('confirm.resetTitle'), danger: true });
+    ctrl.store.resolveConfirm(true);
+    await resetting;
+    expect(ctrl.store.settings).toEqual(defaultSettings());
+    expect(ctrl.store.state.config.workspaces).toHaveLength(1);
+    expect(backend.saveConfig).toHaveBeenCalledTimes(1);
+    expect(toastTexts()).toEqual([['success', translate('toast.resetDone')]]);
+  });
+
+  it('stores a custom shell trimmed and a chosen default folder, each saved at once', async () => {
+    await start();
+    const picking = ctrl.settings.pickShell();
+    ctrl.store.resolvePrompt({ value: '  /opt/fish  ' });
+    await picking;
+    expect(ctrl.store.settings.defaultShell).toBe('/opt/fish');
+    expect(backend.saveConfig).toHaveBeenCalledTimes(1);
+
+    vi.spyOn(ctrl, 'pickDirectory').mockResolvedValueOnce('/srv/work').mockResolvedValueOnce(null);
+    const shown: string[] = [];
+    await ctrl.settings.pickDefaultCwd((path) => shown.push(path), '/home/me');
+    expect([ctrl.store.settings.defaultCwd, shown]).toEqual(['/srv/work', ['/srv/work']]);
+    expect(backend.saveConfig).toHaveBeenCalledTimes(2);
+    await ctrl.settings.pickDefaultCwd((path) => shown.push(path), '/srv/work');
+    expect(shown).toHaveLength(1);
+    expect(backend.saveConfig).toHaveBeenCalledTimes(2);
   });
 });

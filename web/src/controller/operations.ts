@@ -21,6 +21,7 @@ import {
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Store } from '../store';
 import type { TerminalPool } from '../terminal-pool';
 import { SessionController, type MountLookup } from './sessions';
+import { SettingsActions } from './settings';
 
 /** "file:///" and the path with forward slashes and no leading slashes. */
 export function fileUrl(path: string): string {
@@ -30,11 +31,14 @@ export function fileUrl(path: string): string {
 export class Controller {
   /** The panes' sessions and terminals, which every operation here works on. */
   readonly sessions: SessionController;
-  /** The frames that release a closed pane's terminal. */
+  /** What the settings view's fields and buttons do. */
+  readonly settings: SettingsActions;
+  /** The frames that release a closed pane's terminal and refit the terminals after an edit. */
   private readonly owned = new Disposables();
 
   constructor(store?: Store) {
     this.sessions = new SessionController(store);
+    this.settings = new SettingsActions(this, this.owned);
   }
 
   get store(): Store {
