@@ -9,6 +9,7 @@ import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '..
 import { Store } from '../../web/src/store';
 import { fakeBackend, type FakeBackend } from './support/fake-backend';
 import { FakeFitAddon, FakeTerminal } from './support/fake-xterm';
+import { framesOnFakeTimers, settle } from './support/frames';
 
 const pane = (id: string): LayoutNode => ({ type: 'pane', id, cwd: null });
 const hsplit = (a: LayoutNode, b: LayoutNode): LayoutNode => ({ type: 'split', direction: 'horizontal', ratio: 0.5, children: [a, b] });
@@ -34,13 +35,8 @@ function appWith(workspaces: Workspace[] = [workspaceWith(pane('p1'))], kind: 'h
 async function started(...args: Parameters<typeof appWith>): Promise<FrontEndApp> {
   const app = appWith(...args);
   await app.start();
-  await frames();
+  await settle();
   return app;
-}
-
-/** Lets queued animation frames, timers and promise chains run. */
-async function frames(rounds = 10) {
-  for (let i = 0; i < rounds; i++) await new Promise((r) => setTimeout(r, 0));
 }
 
 const stage = () => document.getElementById('stage') as HTMLElement;
@@ -51,8 +47,7 @@ beforeEach(() => {
   FakeFitAddon.proposal = { cols: 100, rows: 30 };
   setLocale('en');
   document.body.innerHTML = '<div id="app"></div>';
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
-  vi.stubGlobal('cancelAnimationFrame', (h: number) => clearTimeout(h));
+  framesOnFakeTimers();
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 afterEach(() => {
@@ -68,7 +63,7 @@ describe('boot', () => {
     const app = appWith();
     vi.mocked(backend.listShells).mockRejectedValueOnce('列出 shell 失败: boom');
     boot(app);
-    await frames();
+    await settle();
     const block = document.querySelector('#app > pre');
     expect(block?.textContent).toBe('塔维启动失败\n\n列出 shell 失败: boom');
     expect(document.querySelector('.shell')).toBeNull();
@@ -77,7 +72,7 @@ describe('boot', () => {
   it('fails with the missing-root text when the page has no #app element', async () => {
     document.body.innerHTML = '';
     boot(appWith());
-    await frames();
+    await settle();
     expect(document.body.querySelector('pre')?.textContent).toMatch(new RegExp(`^塔维启动失败\\n\\n${translate('app.missingRoot')}\\n`));
   });
 
@@ -87,11 +82,11 @@ describe('boot', () => {
     const held = backend.loadResult;
     vi.mocked(backend.loadConfig).mockImplementationOnce(() => new Promise((resolve) => (release = () => resolve(held))));
     boot(app);
-    await frames();
+    await settle();
     expect(window.__tarnwick?.app).toBe(app);
     expect(window.__tarnwick?.ready()).toBe(false);
     release();
-    await frames();
+    await settle();
     expect(window.__tarnwick?.ready()).toBe(true);
   });
 
@@ -113,7 +108,7 @@ describe('render', () => {
     const render = vi.spyOn(app, 'render');
     for (let i = 0; i < 5; i++) app.queueRender();
     app.ctrl.store.notify();
-    await frames();
+    await settle();
     expect(render).toHaveBeenCalledTimes(1);
   });
 
@@ -121,10 +116,10 @@ describe('render', () => {
     const app = await started([workspaceWith(hsplit(pane('p1'), pane('p2')))]);
     const tree = stage().firstElementChild;
     app.ctrl.setRatio([], 0.7);
-    await frames();
+    await settle();
     expect(stage().firstElementChild).toBe(tree);
     await app.ctrl.split('vertical');
-    await frames();
+    await settle();
     expect(stage().firstElementChild).not.toBe(tree);
     expect(app.ctrl.store.paneIdsInActiveTab).toHaveLength(3);
   });
@@ -132,14 +127,14 @@ describe('render', () => {
   it('shows the no-tabs text when the active workspace has no tab', async () => {
     const app = await started();
     app.ctrl.store.mutateConfig((c) => ({ ...c, workspaces: c.workspaces.map((w) => ({ ...w, tabs: [], activeTabId: null })) }));
-    await frames();
+    await settle();
     expect(stage().querySelector('.stage-empty')?.textContent).toBe(translate('app.noTabs'));
   });
 
   it('colours the document by the theme setting', async () => {
     const app = await started();
     app.ctrl.store.updateSettings({ theme: 'tarn-light' });
-    await frames();
+    await settle();
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
     expect(document.documentElement.style.getPropertyValue('--void')).toBe('#dedcd5');
   });
@@ -164,7 +159,7 @@ describe('menus', () => {
     app.showPaneMenu('p1', 10, 10);
     expect(menuLabels()).toEqual([translate('menu.restart'), ...live]);
     (document.querySelector('.menu-item') as HTMLElement).click();
-    await frames();
+    await settle();
     expect(backend.spawned).toHaveLength(2);
   });
 
@@ -237,7 +232,7 @@ describe('window', () => {
     inPane.dispatchEvent(new MouseEvent('auxclick', { button: 1, bubbles: true, cancelable: true }));
     window.dispatchEvent(new Event('pagehide'));
     backend.emitOutput('p1', new Uint8Array([65]));
-    await frames();
+    await settle();
     expect(render).not.toHaveBeenCalled();
     expect(fit).not.toHaveBeenCalled();
     expect(paste).not.toHaveBeenCalled();

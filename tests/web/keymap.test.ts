@@ -20,6 +20,7 @@ import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '..
 import { Store } from '../../web/src/store';
 import { fakeBackend, type FakeBackend } from './support/fake-backend';
 import { FakeTerminal, sizedMount } from './support/fake-xterm';
+import { framesOnFakeTimers, settle } from './support/frames';
 
 const noContext: KeyContext = { hasSelection: false, dialogOpen: false, settingsOpen: false, editingText: false };
 
@@ -168,10 +169,6 @@ async function start(ws: Workspace = workspaceWith(pane('p1'))) {
   for (const id of ctrl.store.paneIdsInActiveTab) await ctrl.mountPane(id);
 }
 
-async function settle(rounds = 6) {
-  for (let i = 0; i < rounds; i++) await new Promise((r) => setTimeout(r, 0));
-}
-
 /** Presses keys on `target`; returns the event and whether the target itself saw it. */
 function pressOn(target: HTMLElement, keys: string) {
   let reached = false;
@@ -189,8 +186,7 @@ const toastTexts = () => app.ctrl.store.listToasts().map((t) => [t.kind, t.text]
 beforeEach(() => {
   FakeTerminal.all = [];
   setLocale('en');
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
-  vi.stubGlobal('cancelAnimationFrame', (h: number) => clearTimeout(h));
+  framesOnFakeTimers();
 });
 afterEach(() => {
   removeKeys?.();

@@ -8,6 +8,7 @@ import { defaultConfig, defaultSettings, newWorkspace, type LayoutNode, type Wor
 import { Store } from '../../../web/src/store';
 import { FakeTerminal, sizedMount } from '../support/fake-xterm';
 import { fakeBackend, type FakeBackend } from '../support/fake-backend';
+import { framesOnFakeTimers, settle } from '../support/frames';
 
 const pane = (id: string, cwd: string | null = null): LayoutNode => ({ type: 'pane', id, cwd });
 const hsplit = (a: LayoutNode, b: LayoutNode): LayoutNode => ({ type: 'split', direction: 'horizontal', ratio: 0.5, children: [a, b] });
@@ -47,17 +48,12 @@ async function start(workspaces: Workspace[] = [workspaceWith(pane('p1'), 'p1')]
   drawMounts();
 }
 
-async function settle(rounds = 6) {
-  for (let i = 0; i < rounds; i++) await new Promise((r) => setTimeout(r, 0));
-}
-
 const toastTexts = () => ctrl.store.listToasts().map((t) => [t.kind, t.text]);
 const runtime = (id: string) => ctrl.store.state.paneRuntime.get(id);
 
 beforeEach(() => {
   FakeTerminal.all = [];
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
-  vi.stubGlobal('cancelAnimationFrame', (h: number) => clearTimeout(h));
+  framesOnFakeTimers();
 });
 afterEach(() => {
   ctrl?.dispose();

@@ -131,28 +131,8 @@ export class FakeWebLinksAddon {
   activate() {}
 }
 
-/** Manual animation frames: `runFrame` runs the callbacks queued so far. */
-export function manualFrames() {
-  let queued = new Map<number, FrameRequestCallback>();
-  let next = 1;
-  return {
-    request(cb: FrameRequestCallback): number {
-      queued.set(next, cb);
-      return next++;
-    },
-    cancel(handle: number) {
-      queued.delete(handle);
-    },
-    get pending() {
-      return queued.size;
-    },
-    runFrame() {
-      const now = queued;
-      queued = new Map();
-      for (const cb of now.values()) cb(0);
-    },
-  };
-}
+// The terminal pool's tests take the manual frames from here too.
+export { manualFrames } from './frames';
 
 /** A mount element of the given inner size (happy-dom does no layout). */
 export function sizedMount(width: number, height: number): HTMLElement {

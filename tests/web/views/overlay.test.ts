@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { translate } from '../../../web/src/i18n';
 import type { ConfirmRequest, PromptRequest } from '../../../web/src/store';
 import { OverlayLayer, type OverlayCallbacks } from '../../../web/src/views/overlay';
-import { manualFrames } from '../support/fake-xterm';
+import { framesByHand } from '../support/frames';
 
 let callbacks: { [K in keyof OverlayCallbacks]: Mock<OverlayCallbacks[K]> };
 let layer: OverlayLayer;
@@ -183,9 +183,7 @@ describe('context menu', () => {
 
   it('ends on dispose the open menu with its listeners, and the frame that would focus a dialog', () => {
     vi.useFakeTimers();
-    const frames = manualFrames();
-    vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.request(cb));
-    vi.stubGlobal('cancelAnimationFrame', (h: number) => frames.cancel(h));
+    const frames = framesByHand();
     layer.renderConfirm(confirmRequest(false));
     layer.showMenu(10, 10, [{ label: 'A' }]);
     vi.advanceTimersByTime(0);

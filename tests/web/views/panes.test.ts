@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { setLocale, translate } from '../../../web/src/i18n';
 import type { LayoutNode, Tab } from '../../../web/src/model/config';
 import { PANE_RESIZE_EVENT, PaneView, type PaneRenderContext, type PaneViewCallbacks } from '../../../web/src/views/panes';
-import { manualFrames } from '../support/fake-xterm';
+import { framesByHand } from '../support/frames';
 import { keyDown, paneRuntime as runtime } from '../support/views';
 
 const pane = (id: string, cwd: string | null = null): LayoutNode => ({ type: 'pane', id, cwd });
@@ -25,7 +25,7 @@ const context = (layout: LayoutNode, extra: Partial<PaneRenderContext> = {}): Pa
 
 let callbacks: { [K in keyof PaneViewCallbacks]: Mock<PaneViewCallbacks[K]> };
 let view: PaneView;
-let frames: ReturnType<typeof manualFrames>;
+let frames: ReturnType<typeof framesByHand>;
 let resized: string[];
 const onResize = (e: Event) => resized.push((e as CustomEvent<{ id: string }>).detail.id);
 
@@ -56,9 +56,7 @@ beforeEach(() => {
     onRatio: vi.fn(),
   };
   view = new PaneView(callbacks);
-  frames = manualFrames();
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.request(cb));
-  vi.stubGlobal('cancelAnimationFrame', (h: number) => frames.cancel(h));
+  frames = framesByHand();
   resized = [];
   window.addEventListener(PANE_RESIZE_EVENT, onResize);
 });

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { setLocale, translate } from '../../../web/src/i18n';
 import type { LayoutNode, Tab, Workspace } from '../../../web/src/model/config';
 import { paneCount, TabBar, tabTitle, type TabBarCallbacks, type TabBarContext } from '../../../web/src/views/tabbar';
-import { manualFrames } from '../support/fake-xterm';
+import { framesByHand } from '../support/frames';
 import { keyDown as key, paneRuntime as runtime } from '../support/views';
 
 const pane = (id: string): LayoutNode => ({ type: 'pane', id, cwd: null });
@@ -20,7 +20,7 @@ const WS: Workspace = { id: 'w1', name: 'proj', root: '/home/me/proj', tabs: TAB
 
 let callbacks: { [K in keyof TabBarCallbacks]: Mock<TabBarCallbacks[K]> };
 let bar: TabBar;
-let frames: ReturnType<typeof manualFrames>;
+let frames: ReturnType<typeof framesByHand>;
 
 const context = (extra: Partial<TabBarContext> = {}): TabBarContext => ({
   ws: WS,
@@ -45,9 +45,7 @@ beforeEach(() => {
     onBeginRename: vi.fn(),
     onRenameTab: vi.fn(),
   };
-  frames = manualFrames();
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.request(cb));
-  vi.stubGlobal('cancelAnimationFrame', (h: number) => frames.cancel(h));
+  frames = framesByHand();
   bar = new TabBar(callbacks);
   document.body.append(bar.root);
 });
