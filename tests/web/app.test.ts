@@ -3,6 +3,7 @@ import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { boot, FrontEndApp } from '../../web/src/app';
+import type { BackendKind } from '../../web/src/backend/types';
 import { Controller } from '../../web/src/controller';
 import { setLocale, translate } from '../../web/src/i18n';
 import { defaultConfig, newWorkspace, type LayoutNode, type Workspace } from '../../web/src/model/config';
@@ -24,7 +25,7 @@ let backend: FakeBackend;
 /** Every application a test made; each is disposed after its test. */
 const apps: FrontEndApp[] = [];
 
-function appWith(workspaces: Workspace[] = [workspaceWith(pane('p1'))], kind: 'host' | 'mock' = 'host'): FrontEndApp {
+function appWith(workspaces: Workspace[] = [workspaceWith(pane('p1'))], kind: BackendKind = 'host'): FrontEndApp {
   backend = fakeBackend({ ...defaultConfig(), workspaces, activeWorkspaceId: workspaces[0]?.id ?? null });
   backend.kind = kind;
   const app = new FrontEndApp(new Controller(new Store(async () => backend)));

@@ -2,6 +2,7 @@
 // wires their callbacks to the Store and the Controller, redraws them from the Store's state at
 // most once per animation frame, and owns the context menus, the window guards and the refits.
 // Everything it starts (listeners, the keymap, frames) it ends on `dispose`, with the Controller.
+import { PREVIEW_KIND } from './backend/types';
 import { Controller } from './controller';
 import { el } from './el';
 import { afterTwoFrames } from './frames';
@@ -113,7 +114,7 @@ export class FrontEndApp {
         if (document.visibilityState === 'hidden') save();
       }),
     );
-    if (this.ctrl.backend.kind === 'mock') store.toast('info', translate('app.mockBanner'));
+    if (this.ctrl.backend.kind === PREVIEW_KIND) store.toast('info', translate('app.mockBanner'));
   }
 
   private buildViews(): Views {

@@ -6,7 +6,7 @@ import { openPage } from './browser.mjs';
 import { outputDir } from './paths.mjs';
 
 /** Where the preview keeps its configuration in local storage. */
-export const PREVIEW_CONFIG_KEY = 'tarnwick.mock.config.v1';
+export const PREVIEW_STORAGE_KEY = 'tarnwick.mock.config.v1';
 
 /**
  * Opens the page served by `servedBrowser()` with an empty local storage and waits until its
@@ -89,7 +89,7 @@ export function snapshot(page) {
 
 /** The configuration the preview last saved to local storage. */
 export async function storedConfig(page) {
-  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), PREVIEW_CONFIG_KEY));
+  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), PREVIEW_STORAGE_KEY));
 }
 
 /** The texts of the toasts shown now. */

@@ -4,6 +4,7 @@ import { vi } from 'vitest';
 
 import type {
   Backend,
+  BackendKind,
   ExitListener,
   LoadResult,
   OutputListener,
@@ -14,7 +15,7 @@ import type {
 import { defaultConfig, type ConfigFile } from '../../../web/src/model/config';
 
 export interface FakeBackend extends Backend {
-  kind: 'host' | 'mock';
+  kind: BackendKind;
   spawned: SpawnOptions[];
   killed: string[];
   /** What `pane_process_info` reports per pane; panes not named are alive with no children. */

@@ -4,17 +4,18 @@ import { errorText } from '../helpers';
 import { defaultConfig, type ConfigFile } from '../model/config';
 import { PreviewShell } from './preview-shell';
 import { shortDirName } from './preview-texts';
-import type {
-  Backend,
-  ExitListener,
-  LoadResult,
-  OutputListener,
-  PaneProcessInfo,
-  ShellEntry,
-  SpawnOptions,
-  SpawnReply,
-  SystemInfo,
-  Unsubscribe,
+import {
+  PREVIEW_KIND,
+  type Backend,
+  type ExitListener,
+  type LoadResult,
+  type OutputListener,
+  type PaneProcessInfo,
+  type ShellEntry,
+  type SpawnOptions,
+  type SpawnReply,
+  type SystemInfo,
+  type Unsubscribe,
 } from './types';
 
 export const PREVIEW_STORAGE_KEY = 'tarnwick.mock.config.v1';
@@ -73,9 +74,9 @@ function listenerList<A extends unknown[]>() {
   };
 }
 
-/** The browser-preview back end (kind "mock"). */
+/** The browser preview's back end. */
 export class PreviewBackend implements Backend {
-  readonly kind = 'mock';
+  readonly kind = PREVIEW_KIND;
   private readonly sessions = new Map<string, PreviewShell>();
   private readonly outputs = listenerList<Parameters<OutputListener>>();
   private readonly exits = listenerList<Parameters<ExitListener>>();

@@ -56,9 +56,18 @@ export type OutputListener = (id: string, data: Uint8Array) => void;
 export type ExitListener = (id: string, code: number | null) => void;
 export type Unsubscribe = () => void;
 
-/** The host's services as the page sees them; `host` in the desktop program, `mock` in a browser. */
+/**
+ * The browser preview's `kind`: "mock" is the preview's name here, as in its storage key and its
+ * banner's message key, which keep that name too.
+ */
+export const PREVIEW_KIND = 'mock';
+
+/** `host` in the desktop program, the preview's kind in a browser. */
+export type BackendKind = 'host' | typeof PREVIEW_KIND;
+
+/** The host's services as the page sees them. */
 export interface Backend {
-  readonly kind: 'host' | 'mock';
+  readonly kind: BackendKind;
   spawn(options: SpawnOptions): Promise<SpawnReply>;
   write(id: string, data: string): Promise<void>;
   resize(id: string, cols: number, rows: number): Promise<void>;

@@ -1,7 +1,7 @@
 // The user-level operations on panes, tabs and workspaces, the clipboard, and asking the user
 // through the confirmation and prompt dialogs, on top of the panes' sessions.
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
-import type { Backend } from '../backend/types';
+import { PREVIEW_KIND, type Backend } from '../backend/types';
 import { afterTwoFrames } from '../frames';
 import { ignore, lastPathSegment } from '../helpers';
 import { translate } from '../i18n';
@@ -259,7 +259,7 @@ export class Controller {
   }
 
   async directoryExists(path: string): Promise<boolean | null> {
-    if (this.backend.kind === 'mock') return null;
+    if (this.backend.kind === PREVIEW_KIND) return null;
     try {
       return await this.backend.pathExists(path);
     } catch {
@@ -378,7 +378,7 @@ export class Controller {
   /** Opens the configuration file; the host opens only web links, so its path is shown instead. */
   async openConfigFile(): Promise<void> {
     const path = this.store.state.configPath;
-    if (path === '' || this.backend.kind === 'mock') {
+    if (path === '' || this.backend.kind === PREVIEW_KIND) {
       this.store.toast('info', translate('toast.noConfigFile'));
       return;
     }
