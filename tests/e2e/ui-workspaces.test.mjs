@@ -124,9 +124,9 @@ test('workspaces and their tabs survive a reload', async () => {
   await page.close();
 });
 
-// Confirmations and prompts are modal: before this, a key typed in the moment between a dialog's
-// opening and its taking the focus reached the terminal behind it, and Tab past its last control
-// walked out of it into the page behind.
+// Confirmations and prompts are modal: a key typed in the moment between a dialog's opening and
+// its taking the focus must not reach the terminal behind it, nor Tab past its last control walk
+// out of it into the page behind.
 test('a dialog holds the keyboard: nothing typed reaches the terminal behind it, and Tab stays inside', async () => {
   const { page, errors } = await openApp(served);
   const pane = (await snapshot(page)).focusedPaneId;

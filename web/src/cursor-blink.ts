@@ -1,12 +1,6 @@
-// A terminal's blinking cursor, blinked by a timer. The terminal component blinks its cursor with
-// an endless CSS animation, and for as long as that runs the web view keeps its frame clock
-// waking about fifty times a second, where a blink needs two redraws a second and nothing in
-// between. The stylesheet turns that animation off; this hides the cursor for every
-// other half second instead, by a class on the cursor's own cell (a class on the rows would have
-// the engine restyle every cell of the screen twice a second), and starts the blink again with
-// the cursor shown whenever the rows are redrawn (typed keys, output, focus), as the animation did.
-// The component marks a cursor as blinking only while the terminal has the keyboard focus and
-// the blink is on (the setting, or the program's request), so no timer runs otherwise.
+// A focused terminal's cursor, blinked by a half-second timer: the component's endless CSS blink
+// (turned off by the stylesheet) keeps the web view redrawing about fifty times a second. Every
+// redraw of the rows (keys, output, focus) shows the cursor and starts the blink again.
 import type { Terminal } from '@xterm/xterm';
 
 import { Disposables, listen, type Undo } from './lifecycle';
@@ -22,7 +16,9 @@ export function blinkCursor(term: Pick<Terminal, 'element' | 'textarea' | 'onRen
   const rows = term.element?.querySelector<HTMLElement>('.xterm-rows');
   const input = term.textarea;
   if (!rows || !input) return () => owned.dispose();
-  /** The blinking cursor's cell; the component makes a new one whenever it redraws the cursor's row. */
+  // The component marks a cursor as blinking only while the terminal has the focus and the blink is
+  // on (the setting, or the program's request), so no timer runs otherwise. It makes a new cell
+  // whenever it redraws the cursor's row.
   const blinkingCursor = () => rows.querySelector<HTMLElement>('.xterm-cursor-blink');
   let cancelTick: Undo | null = null;
 
@@ -38,6 +34,7 @@ export function blinkCursor(term: Pick<Terminal, 'element' | 'textarea' | 'onRen
       show();
       return;
     }
+    // On the cursor's own cell: a class on the rows would restyle every cell of the screen.
     cursor.classList.toggle(CURSOR_HIDDEN_CLASS);
     cancelTick = owned.timeout(tick, BLINK_HALF_MS);
   };
