@@ -34,6 +34,17 @@ export function floodCount(arg: string): number {
   return Math.min(FLOOD_MAX, Math.max(1, n));
 }
 
+/** The commands that write a fixed text. */
+const FIXED_OUTPUTS: ReadonlyMap<string, string> = new Map([
+  ['help', HELP],
+  ['ls', LISTING],
+  ['dir', LISTING],
+  ['clear', `${ESC}[2J${ESC}[H`],
+  ['colors', COLORS],
+  ['cjk', CJK],
+  ['emoji', EMOJI],
+]);
+
 export class PreviewShell {
   buffer = '';
   /** Lines entered, newest first. */
@@ -128,58 +139,44 @@ export class PreviewShell {
   private runLine(line: string): void {
     this.history.unshift(line);
     this.histIndex = -1;
-    const words = line.trim().split(/\s+/).filter((w) => w !== '');
-    if (words.length === 0) {
-      this.write(prompt(this.cwd));
+    const [command, ...rest] = line.trim().split(/\s+/).filter((w) => w !== '');
+    if (command === 'exit') {
+      this.alive = false;
+      this.write(EXITED);
+      this.exited();
       return;
     }
-    const [command, ...rest] = words;
-    const arg = rest.join(' ');
+    if (command !== undefined) this.run(command, rest.join(' '));
+    this.write(prompt(this.cwd));
+  }
+
+  /** One command other than `exit`, with its arguments joined by single blanks. */
+  private run(command: string, arg: string): void {
+    const fixed = FIXED_OUTPUTS.get(command);
+    if (fixed !== undefined) {
+      this.write(fixed);
+      return;
+    }
     switch (command) {
-      case 'help':
-        this.write(HELP);
-        break;
-      case 'ls':
-      case 'dir':
-        this.write(LISTING);
-        break;
       case 'cd':
         if (arg.startsWith('/') || /^[A-Za-z]:/.test(arg)) this.cwd = arg;
         else this.cwd = this.cwd.replace(/[/\\]$/, '') + '\\' + arg;
-        break;
+        return;
       case 'pwd':
         this.write(this.cwd + CRLF);
-        break;
+        return;
       case 'echo':
         this.write(arg + CRLF);
-        break;
-      case 'clear':
-        this.write(`${ESC}[2J${ESC}[H`);
-        break;
-      case 'colors':
-        this.write(COLORS);
-        break;
-      case 'cjk':
-        this.write(CJK);
-        break;
-      case 'emoji':
-        this.write(EMOJI);
-        break;
+        return;
       case 'flood':
         this.flood(arg);
-        break;
+        return;
       case 'spinner':
         this.runSpinner();
-        break;
-      case 'exit':
-        this.alive = false;
-        this.write(EXITED);
-        this.exited();
         return;
       default:
         this.write(unknownCommand(command));
     }
-    this.write(prompt(this.cwd));
   }
 
   private flood(arg: string): void {
