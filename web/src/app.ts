@@ -1,7 +1,8 @@
 // The root of the page's script: starts the front end, builds the page skeleton and its views,
 // wires their callbacks to the Store and the Controller, redraws them from the Store's state at
 // most once per animation frame, and owns the context menus, the window guards and the refits.
-// Everything it starts (listeners, the keymap, frames) it ends on `dispose`, with the Controller.
+// Everything it starts (listeners, the keymap, frames) it ends on `dispose`, with its views and
+// the Controller.
 import { PREVIEW_KIND } from './backend/types';
 import { Controller } from './controller';
 import { el } from './el';
@@ -60,7 +61,7 @@ export class FrontEndApp {
     this.owned.add(undo);
   }
 
-  /** Ends every listener, frame and key binding the application and its views started, then the Controller. */
+  /** Ends what the application and its views started (listeners, frames, keys), then the Controller. */
   dispose(): void {
     this.owned.dispose();
     if (this.views) {

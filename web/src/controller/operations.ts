@@ -58,7 +58,7 @@ export class Controller {
     return this.sessions.init();
   }
 
-  /** Ends the event subscriptions, the heartbeat, the terminals and the Store's timers. */
+  /** Ends its frames, the event subscriptions, the heartbeat, the terminals and the Store's timers. */
   dispose(): void {
     this.owned.dispose();
     this.sessions.dispose();
