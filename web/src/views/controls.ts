@@ -35,6 +35,7 @@ export function segment(text: string, active: boolean, action: () => void): HTML
   return button;
 }
 
+/** A segmented control: the segments side by side, one of them chosen. */
 export function segmented(segments: readonly HTMLElement[]): HTMLElement {
   return el('div', { class: 'segmented', role: 'radiogroup' }, segments);
 }
