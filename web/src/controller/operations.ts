@@ -4,7 +4,7 @@ import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../b
 import { PREVIEW_KIND, type Backend } from '../backend/types';
 import { afterTwoFrames } from '../frames';
 import { ignore, lastPathSegment } from '../helpers';
-import { translate } from '../i18n';
+import { translate, type MessageKey, type MessageParams } from '../i18n';
 import { Disposables } from '../lifecycle';
 import { newId, type SplitDirection } from '../model/config';
 import {
@@ -27,6 +27,9 @@ import { SettingsActions } from './settings';
 export function fileUrl(path: string): string {
   return 'file:///' + path.replace(/\\/g, '/').replace(/^\/+/, '');
 }
+
+/** The questions asked before closing or deleting what cannot come back. */
+type DangerQuestion = 'closePane' | 'closeTab' | 'deleteWs' | 'reset';
 
 export class Controller {
   /** The panes' sessions and terminals, which every operation here works on. */
@@ -111,13 +114,7 @@ export class Controller {
       return;
     }
     if (await this.paneHasRunningTask(paneId)) {
-      const ok = await this.confirm({
-        title: translate('confirm.closePaneTitle'),
-        body: translate('confirm.closePaneBody'),
-        confirmText: translate('confirm.closePaneOk'),
-        danger: true,
-      });
-      if (!ok) return;
+      if (!(await this.confirmDanger('closePane'))) return;
     }
     const tab = store.tab;
     if (!tab) return;
@@ -156,13 +153,7 @@ export class Controller {
       if (await this.paneHasRunningTask(paneId)) busy++;
     }
     if (busy > 0) {
-      const ok = await this.confirm({
-        title: translate('confirm.closeTabTitle'),
-        body: translate('confirm.closeTabBody', { n: busy }),
-        confirmText: translate('confirm.closeTabOk'),
-        danger: true,
-      });
-      if (!ok) return;
+      if (!(await this.confirmDanger('closeTab', { n: busy }))) return;
     }
     for (const paneId of store.closeTab(tabId)) await this.releasePane(paneId);
     await afterTwoFrames();
@@ -293,13 +284,7 @@ export class Controller {
       store.toast('warn', translate('toast.keepOneWs'));
       return;
     }
-    const ok = await this.confirm({
-      title: translate('confirm.deleteWsTitle', { name: ws.name }),
-      body: translate('confirm.deleteWsBody'),
-      confirmText: translate('confirm.deleteWsOk'),
-      danger: true,
-    });
-    if (!ok) return;
+    if (!(await this.confirmDanger('deleteWs', { name: ws.name }))) return;
     const current = store.state.config.workspaces.find((w) => w.id === wsId) ?? ws;
     for (const tab of current.tabs) {
       for (const paneId of paneIds(tab.layout)) await this.releasePane(paneId);
@@ -360,6 +345,18 @@ export class Controller {
 
   confirm(request: Omit<ConfirmRequest, 'resolve'>): Promise<boolean> {
     return new Promise((resolve) => this.store.openConfirm({ ...request, resolve }));
+  }
+
+  /**
+   * Asks before something that cannot be undone, in the danger style: the title, body and confirm
+   * text are the catalogue's `confirm.<question>Title`, `Body` and `Ok`, filled from `params`.
+   */
+  confirmDanger(question: DangerQuestion, params?: MessageParams): Promise<boolean> {
+    const text = (part: 'Title' | 'Body' | 'Ok') => {
+      const key: MessageKey = `confirm.${question}${part}`;
+      return translate(key, params);
+    };
+    return this.confirm({ title: text('Title'), body: text('Body'), confirmText: text('Ok'), danger: true });
   }
 
   prompt(request: Omit<PromptRequest, 'resolve'>): Promise<PromptAnswer | null> {

@@ -34,13 +34,7 @@ export class SettingsActions {
   async reset(): Promise<void> {
     const { ctrl } = this;
     const { store } = ctrl;
-    const confirmed = await ctrl.confirm({
-      title: translate('confirm.resetTitle'),
-      body: translate('confirm.resetBody'),
-      confirmText: translate('confirm.resetOk'),
-      danger: true,
-    });
-    if (!confirmed) return;
+    if (!(await ctrl.confirmDanger('reset'))) return;
     store.resetSettings();
     applyLocaleSetting(defaultSettings().locale);
     ctrl.applyTheme();
