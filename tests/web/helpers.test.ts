@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { lastPathSegment } from '../../web/src/helpers';
+import { baseName, fileNameOf } from '../../web/src/helpers';
 
 describe('path segments', () => {
   it.each([
@@ -9,8 +9,8 @@ describe('path segments', () => {
     ['D:\\backup\\tarnwick.json.corrupt-1', 'tarnwick.json.corrupt-1', 'tarnwick.json.corrupt-1'],
     ['///', '///', '///'],
     ['', '', ''],
-  ])('%j: %j, or %j with a trailing separator giving the whole path', (path, skipped, whole) => {
-    expect(lastPathSegment(path)).toBe(skipped);
-    expect(lastPathSegment(path, 'whole-path')).toBe(whole);
+  ])('%j: baseName %j, fileNameOf %j', (path, base, file) => {
+    expect(baseName(path)).toBe(base);
+    expect(fileNameOf(path)).toBe(file);
   });
 });

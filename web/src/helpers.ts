@@ -12,15 +12,17 @@ export function errorText(error: unknown): string {
 export const ignore = (): void => {};
 
 /** What a path ending in a separator gives: the segment before it, or the whole path. */
-export type TrailingSeparator = 'skip' | 'whole-path';
+type TrailingSeparator = 'skip' | 'whole-path';
 
-/**
- * The last segment between slashes and backslashes, or the whole text when it has none ("", "/").
- * A trailing separator is skipped where a path names a folder ("C:\\proj\\" gives "proj"); where a
- * file's name is asked for, 'whole-path' gives back such a path whole, as it names no file.
- */
-export function lastPathSegment(path: string, trailingSeparator: TrailingSeparator = 'skip'): string {
+/** The last segment between slashes and backslashes, or the whole text when it has none ("", "/"). */
+function lastPathSegment(path: string, trailingSeparator: TrailingSeparator): string {
   if (trailingSeparator === 'whole-path' && /[/\\]$/.test(path)) return path;
   const parts = path.split(/[/\\]/).filter((p) => p !== '');
   return parts.length > 0 ? parts[parts.length - 1] : path;
 }
+
+/** A folder's name: a trailing separator is skipped ("C:\\proj\\" gives "proj"). */
+export const baseName = (path: string): string => lastPathSegment(path, 'skip');
+
+/** A file's name: a path ending in a separator names no file and is given back whole. */
+export const fileNameOf = (path: string): string => lastPathSegment(path, 'whole-path');

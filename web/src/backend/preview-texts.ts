@@ -1,13 +1,13 @@
 // What the browser preview's simulated shell writes: its prompt, welcome and help, and the sample
 // outputs of its commands (colours, wide characters, emoji, a flood of lines, a spinner).
-import { lastPathSegment } from '../helpers';
+import { baseName } from '../helpers';
 
 export const ESC = '\x1b';
 export const CRLF = '\r\n';
 
 /** "~" for an empty path, else its last segment (or the whole path when it has none). */
 export function shortDirName(path: string): string {
-  return path === '' ? '~' : lastPathSegment(path);
+  return path === '' ? '~' : baseName(path);
 }
 
 export function prompt(cwd: string): string {

@@ -3,7 +3,7 @@
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
 import { PREVIEW_KIND, type Backend } from '../backend/types';
 import { afterTwoFrames } from '../frames';
-import { ignore, lastPathSegment } from '../helpers';
+import { baseName, ignore } from '../helpers';
 import { translate, type MessageKey, type MessageParams } from '../i18n';
 import { Disposables } from '../lifecycle';
 import { newId, type SplitDirection } from '../model/config';
@@ -241,7 +241,7 @@ export class Controller {
       this.store.toast('warn', translate('toast.needWsDir'));
       return;
     }
-    const name = answer.value.trim() || lastPathSegment(dir);
+    const name = answer.value.trim() || baseName(dir);
     const exists = await this.directoryExists(dir);
     const ws = this.store.addWorkspace(name, dir);
     await this.afterWorkspaceSwitch();

@@ -2,7 +2,7 @@
 // the session, the input and output paths, and the heartbeat that notices ended shells and
 // follows their working directories.
 import type { Backend, SpawnOptions } from '../backend/types';
-import { errorText, ignore, lastPathSegment } from '../helpers';
+import { baseName, errorText, fileNameOf, ignore } from '../helpers';
 import { translate } from '../i18n';
 import { Disposables, listen, type Undo } from '../lifecycle';
 import { isPane, nodeAt, paneIds, pathTo } from '../model/layout';
@@ -62,7 +62,7 @@ export class SessionController {
     if (load.recovered) {
       const reason = load.recoverReason ?? '';
       const text = load.backupPath
-        ? translate('toast.configCorruptBackup', { reason, file: lastPathSegment(load.backupPath, 'whole-path') })
+        ? translate('toast.configCorruptBackup', { reason, file: fileNameOf(load.backupPath) })
         : translate('toast.configCorrupt', { reason });
       this.store.toast('warn', text);
     }
@@ -152,7 +152,7 @@ export class SessionController {
         pid: reply.pid ?? null,
         shell: reply.shell,
         cwd: reply.cwd,
-        title: lastPathSegment(reply.cwd) || null,
+        title: baseName(reply.cwd) || null,
         titleAuto: true,
       });
       if (reply.cwdFallback) {

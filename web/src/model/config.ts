@@ -1,7 +1,7 @@
 // The page's side of the configuration file: its records, ids, factories, defaults, accessors,
 // copy-on-write updates and the light repair applied to every configuration the page loads.
 // Pure apart from the id counter; nothing here touches the DOM.
-import { lastPathSegment } from '../helpers';
+import { baseName } from '../helpers';
 import { isLocaleSetting } from '../i18n';
 
 export type SplitDirection = 'horizontal' | 'vertical';
@@ -223,5 +223,5 @@ export function normalizeConfig(loaded: unknown): ConfigFile {
 /** The name given to a workspace made from a directory: its last path segment. */
 export function workspaceNameFromRoot(root: string): string {
   // A root of separators only has no segment to name the workspace by.
-  return /[^/\\]/.test(root) ? lastPathSegment(root) : FALLBACK_WORKSPACE_NAME;
+  return /[^/\\]/.test(root) ? baseName(root) : FALLBACK_WORKSPACE_NAME;
 }

@@ -2,7 +2,7 @@
 // between the two children of every split. Each pane's chrome is kept per pane id across
 // rebuilds, so the terminal mounted in it is never recreated by a redraw.
 import { el, retranslate } from '../el';
-import { lastPathSegment } from '../helpers';
+import { baseName } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
 import { Disposables, type Undo } from '../lifecycle';
@@ -64,7 +64,7 @@ function paneTitle(paneId: string, ctx: PaneRenderContext): string {
   const runtime = ctx.runtime.get(paneId);
   const candidates = [runtime?.title, runtime?.cwd, ctx.tab.cwd, ctx.workspaceRoot];
   for (const [index, candidate] of candidates.entries()) {
-    const text = index === 0 ? (candidate ?? '') : lastPathSegment(candidate ?? '');
+    const text = index === 0 ? (candidate ?? '') : baseName(candidate ?? '');
     if (text !== '') return text;
   }
   return 'shell';

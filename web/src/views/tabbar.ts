@@ -2,7 +2,7 @@
 // buttons, pane counts and renaming in place, and the new-tab, split and settings buttons. It
 // reports what the user asks for and changes nothing itself.
 import { el, retranslate } from '../el';
-import { lastPathSegment } from '../helpers';
+import { baseName } from '../helpers';
 import { translate, type MessageKey } from '../i18n';
 import { icons, svgIcon, type IconName } from '../icons';
 import { Disposables, type Undo } from '../lifecycle';
@@ -55,8 +55,8 @@ export function tabTitle(tab: Tab, index: number, runtime: ReadonlyMap<string, P
   const pane = tab.activePaneId ? runtime.get(tab.activePaneId) : undefined;
   return (
     pane?.title ||
-    lastPathSegment(pane?.cwd ?? '') ||
-    lastPathSegment(tab.cwd ?? '') ||
+    baseName(pane?.cwd ?? '') ||
+    baseName(tab.cwd ?? '') ||
     translate('app.tabFallback', { n: index + 1 })
   );
 }
