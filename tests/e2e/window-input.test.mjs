@@ -17,6 +17,27 @@ const firstRow = (node) => {
   const box = row.getBoundingClientRect();
   return { text: row.textContent.replace(/\u00a0/g, ' '), box: [box.left, box.top, box.width, box.height].map(Math.round) };
 };
+// Per terminal: the last mark a command line printed (a private OSC the terminal otherwise
+// ignores) and whether the shell turned bracketed paste on after it, which it does when it reads
+// the next line.
+const marks = new WeakMap();
+const markOf = (term) => {
+  if (!term) return { mark: null, readingAfter: false };
+  if (!marks.has(term)) {
+    const state = { mark: null, readingAfter: false };
+    marks.set(term, state);
+    term.parser.registerOscHandler(7777, (data) => {
+      state.mark = data;
+      state.readingAfter = false;
+      return true;
+    });
+    term.parser.registerCsiHandler({ prefix: '?', final: 'h' }, (params) => {
+      if (params.includes(2004)) state.readingAfter = true;
+      return false;
+    });
+  }
+  return marks.get(term);
+};
 const snapshot = () => {
   const handle = window.__tarnwick;
   if (!handle || !handle.ready()) return { ready: false };
@@ -31,6 +52,7 @@ const snapshot = () => {
       selection: pool.getSelection(id),
       // On while the shell reads a line: it takes pastes as text then.
       bracketed: pool.get(id)?.modes.bracketedPasteMode === true,
+      ...markOf(pool.get(id)),
       highlighted: node.querySelector('.xterm-selection')?.childElementCount ?? 0,
       firstRow: firstRow(node),
     };
@@ -164,12 +186,17 @@ async function setClipboard(text) {
   await done; // it stays behind, detached, to serve the clipboard until its display ends
 }
 
-/** Runs a command line and waits until the shell has run it, and so read whatever came before. */
-let marks = 0;
+/**
+ * Runs a command line in the focused pane and waits until the shell has run it, and so read
+ * whatever came before, and reads its next line: it turns bracketed paste back on for that, so a
+ * paste from then on is taken as text.
+ */
+let lines = 0;
 async function runLine(command) {
-  const mark = `mark-${++marks}`;
-  await host.typeLine(`${command}${command ? '; ' : ''}touch ${mark}`);
-  await poll(() => exists(path.join(work, mark)), mark);
+  const id = view.latest.focused;
+  const mark = `line-${++lines}`;
+  await host.typeLine(`${command}${command ? '; ' : ''}printf '\\e]7777;%s\\a' ${mark}`);
+  await until((s) => paneOf(s, id).mark === mark && paneOf(s, id).readingAfter && paneOf(s, id).bracketed, mark);
 }
 
 /** Shows a tab by Ctrl+Tab and waits until its panes are drawn with their shells ready. */
