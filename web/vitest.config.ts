@@ -10,8 +10,13 @@ export default defineConfig({
     __TARNWICK_PUBLISHER__: JSON.stringify('tarnwick.example'),
   },
   server: { fs: { allow: ['..'] } },
-  // Tests that drive the real terminal component import it by name, as the page does.
-  resolve: { alias: { '@xterm/xterm': fileURLToPath(new URL('./node_modules/@xterm/xterm', import.meta.url)) } },
+  // Tests that drive the real terminal component import it (and its Unicode add-on) by name, as the page does.
+  resolve: {
+    alias: {
+      '@xterm/xterm': fileURLToPath(new URL('./node_modules/@xterm/xterm', import.meta.url)),
+      '@xterm/addon-unicode11': fileURLToPath(new URL('./node_modules/@xterm/addon-unicode11', import.meta.url)),
+    },
+  },
   test: {
     root: '..',
     include: ['tests/web/**/*.test.ts'],

@@ -1,8 +1,10 @@
 // Hostile output (tests/web/support/hostile-output.ts) through the terminal pool and the real
 // xterm.js in headless Chromium: the page stays free, the terminal takes the output in, and the
-// pane shows what a plain terminal shows for the count that just fills the screen. Each case has a
-// deadline: output not taken in by then (a busy page, a stopped terminal) has failed, and the next
-// case gets a fresh browser.
+// pane shows what a plain terminal shows for the count that just fills the screen. Then output
+// whose cost grows with what the terminal holds (a long run of combining marks, many hyperlinks
+// and then line inserts), which must be parsed and drawn. Each case has a deadline: output not
+// taken in by then (a busy page, a stopped terminal) has failed, and the next case gets a fresh
+// browser.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -10,6 +12,8 @@ import { launchBrowser } from './lib/browser.mjs';
 import { serveBundle } from './lib/bundle.mjs';
 
 const CASE_DEADLINE_MS = 10000;
+/** Generous beside the second or two these take: unguarded, they hold the page for minutes. */
+const COSTLY_DEADLINE_MS = 30000;
 
 const entry = `
 import { Terminal } from '@xterm/xterm';
@@ -17,6 +21,7 @@ import { Unicode11Addon } from '@xterm/addon-unicode11';
 import { createTerminalPool } from './src/terminal-pool';
 import { defaultSettings } from './src/model/config';
 import { COLS, ROWS, fixture, HOSTILE_CASES, snapshot } from '../tests/web/support/hostile-output';
+import { MAX_COMBINING_MARKS } from './src/output-guards';
 
 const settings = defaultSettings();
 const encode = (text) => new TextEncoder().encode(text);
@@ -64,6 +69,49 @@ window.runCase = async (index, split) => {
   reference.dispose();
   return { shown, expected };
 };
+
+const drawn = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const costlyTerminal = (id) => {
+  const mount = document.createElement('div');
+  mount.style.cssText = 'width:900px;height:500px';
+  document.body.replaceChildren(mount);
+  pool.create(id, mount, { settings, theme: {}, onData: () => {} });
+  const term = pool.get(id);
+  term.resize(COLS, ROWS);
+  return term;
+};
+const cutInto = (bytes, size) => Array.from({ length: Math.ceil(bytes.length / size) }, (_, i) => bytes.subarray(i * size, (i + 1) * size));
+const lines = (count, line) => Array.from({ length: count }, (_, i) => line(i) + '\\r\\n').join('');
+const link = (i) => '\\x1b]8;id=' + i + ';https://h' + i + '.invalid/\\x1b\\\\L' + i + '\\x1b]8;;\\x1b\\\\';
+const REGION = '\\x1b[5;20r';
+const INSERTS = '\\x1b[10H\\x1b[99999999L\\x1b[99999999M';
+
+window.costlyCases = {
+  // A run of marks on one cell, in host-sized pieces that cut marks in two: parsed and drawn.
+  async marks(count) {
+    const term = costlyTerminal('marks');
+    for (const piece of cutInto(encode('e' + '\\u0301'.repeat(count)), 9999)) await feed('marks', piece);
+    await drawn();
+    const cell = term.buffer.active.getLine(0).getCell(0).getChars();
+    pool.dispose('marks');
+    return { cell, kept: 'e' + '\\u0301'.repeat(MAX_COMBINING_MARKS) };
+  },
+  // Hyperlinks, then line inserts and deletes in a scroll region: parsed, drawn and shown as plain text.
+  async links(count, inserts) {
+    const term = costlyTerminal('links');
+    await feed('links', encode(lines(count, link)));
+    await feed('links', encode(REGION + INSERTS.repeat(inserts)));
+    await drawn();
+    const shown = snapshot(term);
+    pool.dispose('links');
+    const reference = new Terminal({ cols: COLS, rows: ROWS, scrollback: settings.scrollback, allowProposedApi: true });
+    const clamped = REGION + '\\x1b[10H\\x1b[' + ROWS + 'L\\x1b[' + ROWS + 'M';
+    await new Promise((resolve) => reference.write(encode(lines(count, (i) => 'L' + i) + clamped), resolve));
+    const expected = snapshot(reference);
+    reference.dispose();
+    return { shown, expected };
+  },
+};
 `;
 
 let server;
@@ -86,18 +134,21 @@ after(async () => {
   await server?.close();
 });
 
-/** Runs one case in the page, or fails once the deadline has passed (and replaces the browser). */
-async function runCase(index, split) {
+/**
+ * Runs `work` in the page with `arg`, or fails once `deadlineMs` have passed (and replaces the
+ * browser).
+ */
+async function inPage(deadlineMs, work, arg) {
   let timer;
   const deadline = new Promise((resolve) => {
-    timer = setTimeout(() => resolve(null), CASE_DEADLINE_MS);
+    timer = setTimeout(() => resolve(null), deadlineMs);
   });
-  const result = await Promise.race([page.evaluate(([i, s]) => window.runCase(i, s), [index, split]), deadline]);
+  const result = await Promise.race([page.evaluate(work, arg), deadline]);
   clearTimeout(timer);
   if (result === null) {
     await browser.close().catch(() => {});
     await openBrowser();
-    assert.fail(`the output was not taken in ${CASE_DEADLINE_MS} ms later`);
+    assert.fail(`the output was not taken in ${deadlineMs} ms later`);
   }
   return result;
 }
@@ -110,8 +161,21 @@ test('hostile output leaves the page free and the screen as the clamped output',
   ];
   for (const { name, index, split } of runs) {
     await t.test(name, async () => {
-      const { shown, expected } = await runCase(index, split);
+      const { shown, expected } = await inPage(CASE_DEADLINE_MS, ([i, s]) => window.runCase(i, s), [index, split]);
       assert.deepEqual(shown, expected);
     });
   }
+});
+
+test('output that costs more the more the terminal holds is parsed and drawn in time', async (t) => {
+  for (const count of [20000, 100000]) {
+    await t.test(`a run of ${count} combining marks on one cell`, async () => {
+      const { cell, kept } = await inPage(COSTLY_DEADLINE_MS, (c) => window.costlyCases.marks(c), count);
+      assert.ok(cell === kept, `the cell holds ${cell.length} code units, not ${kept.length}`);
+    });
+  }
+  await t.test('30000 hyperlinks, then 2000 line inserts and deletes in a scroll region', async () => {
+    const { shown, expected } = await inPage(COSTLY_DEADLINE_MS, ([n, m]) => window.costlyCases.links(n, m), [30000, 2000]);
+    assert.deepEqual(shown, expected);
+  });
 });

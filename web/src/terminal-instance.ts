@@ -13,8 +13,8 @@ import { blinkCursor } from './cursor-blink';
 import { ignore } from './helpers';
 import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
+import { guardOutput } from './output-guards';
 import { pasteSafeText } from './paste-text';
-import { clampSequences } from './sequence-clamp';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
@@ -152,7 +152,7 @@ export class TerminalInstance {
     this.input = options.onData;
     this.onTitle = options.onTitle;
     const term = new Terminal(terminalOptions(options.settings, options.theme));
-    clampSequences(term);
+    guardOutput(term);
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
