@@ -2,9 +2,10 @@
 // xterm.js in headless Chromium: the page stays free, the terminal takes the output in, and the
 // pane shows what a plain terminal shows for the count that just fills the screen. Then output
 // whose cost grows with what the terminal holds (a long run of combining marks, many hyperlinks
-// and then line inserts), which must be parsed and drawn. Each case has a deadline: output not
-// taken in by then (a busy page, a stopped terminal) has failed, and the next case gets a fresh
-// browser.
+// and then line inserts), which must be parsed and drawn, and costly output while the user is at
+// work, which must reach the terminal in pieces that shrink to its cost. Each case has a
+// deadline: output not taken in by then (a busy page, a stopped terminal) has failed, and the
+// next case gets a fresh browser.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -22,6 +23,7 @@ import { createTerminalPool } from './src/terminal-pool';
 import { defaultSettings } from './src/model/config';
 import { COLS, ROWS, fixture, HOSTILE_CASES, snapshot } from '../tests/web/support/hostile-output';
 import { MAX_COMBINING_MARKS } from './src/output-guards';
+import { MAX_PIECE_BYTES } from './src/write-pieces';
 
 const settings = defaultSettings();
 const encode = (text) => new TextEncoder().encode(text);
@@ -111,6 +113,23 @@ window.costlyCases = {
     reference.dispose();
     return { shown, expected };
   },
+  // Alternate-screen switches while the user is at work: the sizes of the writes the terminal is handed.
+  async switches(bytes) {
+    const term = costlyTerminal('switches');
+    await feed('switches', encode('before\\r\\n'));
+    const handed = [];
+    const write = term.write.bind(term);
+    term.write = (data, done) => {
+      handed.push(data.length);
+      write(data, done);
+    };
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' }));
+    await feed('switches', encode('\\x1b[?1049h\\x1b[?1049l'.repeat(bytes / 16) + 'after'));
+    const text = [0, 1].map((y) => term.buffer.active.getLine(y).translateToString(true));
+    const normal = term.buffer.active.type === 'normal';
+    pool.dispose('switches');
+    return { handed, text, normal, largest: MAX_PIECE_BYTES };
+  },
 };
 `;
 
@@ -178,4 +197,15 @@ test('output that costs more the more the terminal holds is parsed and drawn in 
     const { shown, expected } = await inPage(COSTLY_DEADLINE_MS, ([n, m]) => window.costlyCases.links(n, m), [30000, 2000]);
     assert.deepEqual(shown, expected);
   });
+});
+
+test('costly output goes to the terminal in pieces that shrink to its cost while the user is at work', async () => {
+  const bytes = 3 * 16384;
+  const { handed, text, normal, largest } = await inPage(COSTLY_DEADLINE_MS, (b) => window.costlyCases.switches(b), bytes);
+  assert.deepEqual(text, ['before', 'after']);
+  assert.ok(normal, 'the normal screen is the active one');
+  assert.equal(handed.reduce((sum, n) => sum + n, 0), bytes + 'after'.length);
+  // The first piece's cost is not known before it is parsed; the rest follow it.
+  const rest = handed.slice(1);
+  assert.ok(rest.length > 3 && Math.max(...rest) <= largest / 4, `pieces of ${handed.join(', ')} bytes`);
 });

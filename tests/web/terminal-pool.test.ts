@@ -3,8 +3,9 @@ import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 
 import { defaultSettings } from '../../web/src/model/config';
-import { INPUT_RECENT_MS, WRITE_PIECE_BYTES } from '../../web/src/terminal-instance';
+import { INPUT_RECENT_MS } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
+import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
 import {
   FakeFitAddon,
   FakeTerminal,
@@ -143,9 +144,11 @@ describe('output batching', () => {
       pool.write('p1', bytes(200000, 1));
       pool.write('p1', bytes(200000, 2));
       frames.runFrame();
-      return term.writes.splice(0);
+      const handed = term.writes.length;
+      term.parseAll();
+      return { handed, writes: term.writes.splice(0) };
     };
-    expect(batch().map((w) => w.length)).toEqual([400000]);
+    expect(batch().writes.map((w) => w.length)).toEqual([400000]);
     const clock = vi.spyOn(performance, 'now');
     try {
       let now = performance.now();
@@ -153,15 +156,16 @@ describe('output batching', () => {
         now += 10 * INPUT_RECENT_MS;
         clock.mockReturnValue(now);
         document.body.dispatchEvent(new KeyboardEvent('keyup', { key: 'a' })); // only presses count
-        expect(batch()).toHaveLength(1);
+        expect(batch().writes).toHaveLength(1);
         document.body.dispatchEvent(input);
         clock.mockReturnValue(now + INPUT_RECENT_MS - 1);
-        const pieces = batch();
-        expect(pieces).toHaveLength(Math.ceil(400000 / WRITE_PIECE_BYTES));
-        expect(pieces.every((piece) => piece.length <= WRITE_PIECE_BYTES)).toBe(true);
+        const { handed, writes: pieces } = batch();
+        expect(handed).toBe(1); // each piece once the one before is parsed
+        expect(pieces).toHaveLength(Math.ceil(400000 / MAX_PIECE_BYTES));
+        expect(pieces.every((piece) => piece.length <= MAX_PIECE_BYTES)).toBe(true);
         expect([pieces[0][0], pieces.at(-1)?.at(-1)]).toEqual([1, 2]);
         clock.mockReturnValue(now + INPUT_RECENT_MS);
-        expect(batch()).toHaveLength(1);
+        expect(batch().writes).toHaveLength(1);
       }
     } finally {
       clock.mockRestore();
@@ -242,8 +246,8 @@ describe('acknowledging output to the host', () => {
     frames.runFrame();
     frames.runFrame();
     expect(acks).toEqual([]);
-    const firstBatchPieces = Math.ceil(400000 / WRITE_PIECE_BYTES);
-    term.parse(firstBatchPieces - 1);
+    const firstBatchPieces = Math.ceil(400000 / MAX_PIECE_BYTES);
+    for (let piece = 1; piece < firstBatchPieces; piece++) term.parse(1);
     expect(acks).toEqual([]);
     term.parse(1);
     expect(acks).toEqual([['p1', 400000]]);
@@ -252,6 +256,32 @@ describe('acknowledging output to the host', () => {
       ['p1', 400000],
       ['p1', 200000],
     ]);
+  });
+
+  it('writes what is left of a batch in one write once the user has stopped, and a newer batch behind it', () => {
+    const { term } = open('p1');
+    const clock = vi.spyOn(performance, 'now');
+    try {
+      const now = performance.now();
+      clock.mockReturnValue(now);
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
+      pool.write('p1', bytes(40000, 1));
+      frames.runFrame();
+      clock.mockReturnValue(now + INPUT_RECENT_MS);
+      pool.write('p1', bytes(5, 2));
+      frames.runFrame();
+      expect(term.writes).toHaveLength(1);
+      term.parseAll();
+      expect(term.writes.map((w) => w.length)).toEqual([MAX_PIECE_BYTES, 40000 - MAX_PIECE_BYTES, 5]);
+      const written = takeWritten(term);
+      expect([written.length, written[39999], written[40000], written[40004]]).toEqual([40005, 1, 2, 2]);
+      expect(acks).toEqual([
+        ['p1', 40000],
+        ['p1', 5],
+      ]);
+    } finally {
+      clock.mockRestore();
+    }
   });
 
   it('acknowledges output it drops: no live terminal, or queued and unparsed when destroyed', () => {

@@ -15,17 +15,10 @@ import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
 import { guardOutput } from './output-guards';
 import { pasteSafeText } from './paste-text';
+import { createPieceSizer, timeParses } from './write-pieces';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
-/**
- * While the user is at work, the most a frame's batch is handed to the terminal component in one
- * write. The component parses each write whole before anything else on the page runs; a frame's
- * budget of line feeds into a full scrollback takes it a hundred milliseconds or more, during
- * which no key reaches any pane. Between writes it lets other tasks run (and redraws), so a
- * flooding pane no longer holds up typing elsewhere.
- */
-export const WRITE_PIECE_BYTES = 16384;
 /**
  * How long after the last key or mouse button pressed on the page batches are written in pieces.
  * With nobody typing, a batch goes in one write: the component takes in output fastest that way,
@@ -128,8 +121,16 @@ export class TerminalInstance {
   private readonly owned = new Disposables();
   private queue: Uint8Array[] = [];
   private queued = 0;
-  /** Bytes written to the terminal whose parsing has not been acknowledged yet. */
+  /** Bytes taken from the queue whose parsing has not been acknowledged yet. */
   private parsing = 0;
+  /**
+   * Batches taken from the queue and going to the terminal in pieces, oldest first: the next
+   * piece is handed over once the one before is parsed, at the size its cost calls for.
+   */
+  private batches: Uint8Array[] = [];
+  /** How far the oldest of `batches` has been handed over. */
+  private batchAt = 0;
+  private readonly pieces = createPieceSizer();
   /** Cancels the flush scheduled for this terminal; null while none is. */
   private cancelFlush: Undo | null = null;
   private cancelFit: Undo | null = null;
@@ -153,6 +154,7 @@ export class TerminalInstance {
     this.onTitle = options.onTitle;
     const term = new Terminal(terminalOptions(options.settings, options.theme));
     guardOutput(term);
+    timeParses(term, (bytes, ms) => this.pieces.parsed(bytes, ms));
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
@@ -209,8 +211,9 @@ export class TerminalInstance {
 
   /**
    * One frame's batch: whole arrays from the front of the queue until the frame budget is reached
-   * or passed (an array larger than the budget goes whole), joined, and written in one write, or in
-   * pieces while the user is at work; the batch is acknowledged once its last piece has been parsed.
+   * or passed (an array larger than the budget goes whole), joined, and written in one write, or,
+   * while the user is at work, in pieces (and, after batches still going in pieces, behind them);
+   * each batch is acknowledged once its last piece has been parsed.
    */
   private flush(): void {
     this.cancelFlush = null;
@@ -228,18 +231,42 @@ export class TerminalInstance {
     if (taken.length > 0) {
       this.parsing += total;
       const batch = joinChunks(taken, total);
-      const pieceBytes = this.userAtWork() ? WRITE_PIECE_BYTES : total;
-      for (let at = 0; at < total; at += pieceBytes) {
-        const end = Math.min(total, at + pieceBytes);
-        const piece = at === 0 && end === total ? batch : batch.subarray(at, end);
-        this.term.write(piece, end < total ? undefined : () => {
-          if (this.disposed) return; // acknowledged when it was destroyed
-          this.parsing -= total;
-          acknowledge(this.host, this.id, total);
-        });
+      if (this.batches.length > 0 || this.userAtWork()) {
+        this.batches.push(batch);
+        if (this.batches.length === 1) this.writePiece();
+      } else {
+        this.term.write(batch, () => this.parsed(total));
       }
     }
     if (this.queue.length > 0) this.scheduleFlush();
+  }
+
+  /**
+   * Hands the terminal the next piece of the oldest batch going in pieces, or, once the user is no
+   * longer at work, the rest of it in one write.
+   */
+  private writePiece(): void {
+    const batch = this.batches[0];
+    const at = this.batchAt;
+    const end = this.userAtWork() ? Math.min(batch.length, at + this.pieces.size) : batch.length;
+    const piece = at === 0 && end === batch.length ? batch : batch.subarray(at, end);
+    this.batchAt = end;
+    this.term.write(piece, () => {
+      if (this.disposed) return;
+      if (end === batch.length) {
+        this.batches.shift();
+        this.batchAt = 0;
+        this.parsed(batch.length);
+      }
+      if (this.batches.length > 0) this.writePiece();
+    });
+  }
+
+  /** Acknowledges bytes of output the terminal has parsed. */
+  private parsed(bytes: number): void {
+    if (this.disposed) return; // acknowledged when it was destroyed
+    this.parsing -= bytes;
+    acknowledge(this.host, this.id, bytes);
   }
 
   private scheduleFlush(): void {
@@ -329,6 +356,7 @@ export class TerminalInstance {
     this.queue = [];
     this.queued = 0;
     this.parsing = 0;
+    this.batches = [];
     try {
       this.term.dispose();
     } catch {

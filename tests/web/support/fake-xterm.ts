@@ -49,8 +49,9 @@ export class FakeTerminal {
   parse(count: number) {
     for (const done of this.unparsed.splice(0, count)) done?.();
   }
+  /** Parses until nothing waits, writes made while parsing included. */
   parseAll() {
-    this.parse(this.unparsed.length);
+    while (this.unparsed.length > 0) this.parse(this.unparsed.length);
   }
   resize(cols: number, rows: number) {
     this.cols = cols;
