@@ -28,13 +28,13 @@ export async function webviewModulePaths() {
 }
 
 /**
- * Starts build/tarnwick with `script` (page-side source; `report(value)` sends a value to the
- * test), when given, `configFile` as its configuration file, and `configFiles` (path to text)
- * written under its private configuration folder, and resolves to a handle: `next(predicate)`
- * waits for a report, `close()` asks the window to close as a window manager would, `exited`
- * settles with the exit code, `stop()` cleans up.
+ * Starts build/tarnwick (or `program`, another build of it) with `script` (page-side source;
+ * `report(value)` sends a value to the test), when given, `configFile` as its configuration file,
+ * and `configFiles` (path to text) written under its private configuration folder, and resolves to
+ * a handle: `next(predicate)` waits for a report, `close()` asks the window to close as a window
+ * manager would, `exited` settles with the exit code, `stop()` cleans up.
  */
-export async function startHost({ script, env = {}, configFile, configFiles = {} } = {}) {
+export async function startHost({ script, env = {}, configFile, configFiles = {}, program = path.join(buildDir, 'tarnwick') } = {}) {
   const xvfb = await startXvfb();
   const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
   const configHome = path.join(dir, 'config');
@@ -56,7 +56,7 @@ export async function startHost({ script, env = {}, configFile, configFiles = {}
   }
 
   const startedAt = Date.now();
-  const child = spawn(path.join(buildDir, 'tarnwick'), [], {
+  const child = spawn(program, [], {
     env: { ...xvfb.env, ...testEnv, HOME: home, XDG_CONFIG_HOME: configHome, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
