@@ -1,22 +1,31 @@
 // Escape-sequence stall fuzzer: writes random pieces of output of up to 64 bytes
 // (sequence-generator.mjs) one at a time into a real xterm.js in headless Chromium, with the
-// count clamp in place (or, with --unclamped, without it), and reports how many were tried, the
-// longest single write, the slowest pieces (each written again to tell a real cost from a
-// collection or a busy machine), what the terminal threw and the longest task of the page,
+// page's output guards in place (or, with --unguarded, without them), and reports how many were
+// tried, the longest single write, the slowest pieces (each written again to tell a real cost
+// from a collection or a busy machine), what the terminal threw and the longest task of the page,
 // drawing included. Every 256 pieces (an epoch, with a seed of its own drawn from the run's) the
-// terminal is reset to one of a few sizes and filled with text. A piece still busy after the
-// watchdog is a hang: the browser is replaced, the terminal brought back to the state it had,
-// and the fuzzing goes on after that piece.
+// terminal is reset to one of a few sizes (or the one --size gives) and filled with text; after
+// every 64 such epochs comes one of 16384 pieces that builds up state (a run of marks, links,
+// screen switches, scroll-region edits or malformed UTF-8, in turn) for three quarters of its
+// pieces and acts on it with the other kinds and random sequences for the rest, so that a write
+// whose cost grows with what the terminal holds is found too. A piece still busy after the watchdog is a
+// hang: the browser is replaced, the terminal brought back to the state it had, and the fuzzing
+// goes on after that piece.
 // Not part of CI; run by scripts/fuzz-sequences.
-//   node tests/fuzz/sequences.mjs [seconds=60] [seed=1] [--unclamped]
+//   node tests/fuzz/sequences.mjs [seconds=60] [seed=1] [--size=COLSxROWS] [--unguarded]
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { serveBundle } from '../e2e/lib/bundle.mjs';
+import { epochOf } from './sequence-generator.mjs';
 
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const seconds = Number(args[0] ?? 60);
 const seed = Number(args[1] ?? 1);
-const clamped = !process.argv.includes('--unclamped');
-const EPOCH = 256;
+const guarded = !process.argv.includes('--unguarded');
+const sizeOption = process.argv.find((a) => a.startsWith('--size='));
+const fixedSize = sizeOption ? sizeOption.slice('--size='.length).split('x').map(Number) : null;
+if (fixedSize && !(fixedSize.length === 2 && fixedSize.every((n) => Number.isInteger(n) && n >= 2))) {
+  throw new Error(`--size wants COLSxROWS, such as --size=80x24, not ${sizeOption}`);
+}
 const HANG_MS = 5000;
 const GOAL_MS = 100;
 const RUN_MS = 20; // under the 50 ms of a long task, so that only a slow piece or drawing makes one
@@ -24,12 +33,11 @@ const RUN_MS = 20; // under the 50 ms of a long task, so that only a slow piece 
 const entry = `
 import { Terminal } from '@xterm/xterm';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
-import { clampSequences } from './src/sequence-clamp';
+import { guardOutput } from './src/output-guards';
 import { defaultSettings } from './src/model/config';
-import { createSequenceGenerator } from '../tests/fuzz/sequence-generator.mjs';
+import { createBuildUpGenerator, createSequenceGenerator, EPOCH, epochOf } from '../tests/fuzz/sequence-generator.mjs';
 
-const EPOCH = ${EPOCH};
-const SIZES = [[80, 24], [132, 50], [300, 100], [21, 5], [2, 1]];
+const SIZES = ${JSON.stringify(fixedSize ? [fixedSize] : [[80, 24], [132, 50], [300, 100], [21, 5], [2, 1]])};
 const SLOW_MS = 5;
 const settings = defaultSettings();
 let term;
@@ -46,6 +54,7 @@ new PerformanceObserver((list) => {
 }).observe({ type: 'longtask' });
 
 const size = () => term.cols + 'x' + term.rows;
+const kindOf = (at) => epochOf(at).buildUp ?? 'random';
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 // Parsed at once, so that the time measured is the parse of this piece alone (write() would
@@ -59,7 +68,9 @@ const show = (bytes) =>
     .replace(/[\\u0080-\\u009f]/g, (c) => '\\\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
 
 function startEpoch() {
-  generator = createSequenceGenerator((Math.imul(seed, 0x9e3779b1) ^ Math.imul(index / EPOCH + 1, 0x85ebca6b)) >>> 0);
+  const { start, buildUp } = epochOf(index);
+  const epochSeed = (Math.imul(seed, 0x9e3779b1) ^ Math.imul(start / EPOCH + 1, 0x85ebca6b)) >>> 0;
+  generator = buildUp ? createBuildUpGenerator(epochSeed, buildUp) : createSequenceGenerator(epochSeed);
   const [cols, rows] = SIZES[generator.below(SIZES.length)];
   const words = ['lorem', '中文', 'ipsum', '😀', 'dolor', 'e\\u0301', '\\x1b[1;32mgreen\\x1b[0m'];
   let fill = '';
@@ -73,8 +84,9 @@ function startEpoch() {
   settling = true;
 }
 
+const epochStarts = () => epochOf(index).start === index;
 const draw = () => {
-  if (index % EPOCH === 0) startEpoch();
+  if (epochStarts()) startEpoch();
   return generator.next();
 };
 
@@ -82,7 +94,7 @@ const draw = () => {
  * A new terminal in the state it had before piece \`start\`: its epoch begun again, then the
  * epoch's pieces up to \`start\` but those in \`skip\` (which hung).
  */
-window.fuzzInit = (runSeed, clamped, start, skip) => {
+window.fuzzInit = (runSeed, guarded, start, skip) => {
   term?.dispose();
   const mount = document.createElement('div');
   mount.style.cssText = 'width:1200px;height:800px';
@@ -93,13 +105,13 @@ window.fuzzInit = (runSeed, clamped, start, skip) => {
     scrollback: settings.scrollback,
     allowProposedApi: true,
   });
-  if (clamped) clampSequences(term);
+  if (guarded) guardOutput(term);
   term.loadAddon(new Unicode11Addon());
   term.unicode.activeVersion = '11';
   term.open(mount);
   seed = runSeed;
   pending = null;
-  for (index = start - (start % EPOCH); index < start; index++) {
+  for (index = epochOf(start).start; index < start; index++) {
     const piece = draw();
     if (!skip.includes(index)) writeNow(piece);
   }
@@ -109,7 +121,7 @@ window.fuzzInit = (runSeed, clamped, start, skip) => {
 /** The next piece, drawn now and written by the next run. */
 window.fuzzPeek = () => {
   pending ??= draw();
-  return { index, text: show(pending), size: size() };
+  return { index, text: show(pending), size: size(), kind: kindOf(index) };
 };
 
 /**
@@ -117,7 +129,7 @@ window.fuzzPeek = () => {
  * lets the terminal draw a frame.
  */
 window.fuzzRun = async (budgetMs, maxCount) => {
-  if (pending === null && index % EPOCH === 0) pending = draw();
+  if (pending === null && epochStarts()) pending = draw();
   if (settling) {
     await frame();
     readyAt = performance.now();
@@ -130,24 +142,24 @@ window.fuzzRun = async (budgetMs, maxCount) => {
   let longest = 0;
   let tried = 0;
   while (tried < maxCount && performance.now() - started < budgetMs) {
-    if (pending === null && index % EPOCH === 0) break;
+    if (pending === null && epochStarts()) break;
     const piece = pending ?? draw();
     pending = null;
     const t0 = performance.now();
     try {
       writeNow(piece);
     } catch (error) {
-      errors.push({ index, text: show(piece), size: size(), error: String(error) });
+      errors.push({ index, text: show(piece), size: size(), kind: kindOf(index), error: String(error) });
     }
     const ms = performance.now() - t0;
     longest = Math.max(longest, ms);
-    if (ms >= SLOW_MS) slow.push({ ms, index, text: show(piece), size: size() });
+    if (ms >= SLOW_MS) slow.push({ ms, index, text: show(piece), size: size(), kind: kindOf(index) });
     index++;
     tried++;
   }
   await frame();
   const tasks = longTasks.splice(0).filter((task) => task.at >= readyAt);
-  return { first, tried, next: index, longest, slow, errors, longTasks: tasks, size: size() };
+  return { first, tried, next: index, longest, slow, errors, longTasks: tasks, size: size(), kind: kindOf(first) };
 };
 `;
 
@@ -178,7 +190,7 @@ const stats = { tried: 0, overGoal: 0, slow: [], hangs: [], errors: [], longestT
 /** Brings the page's terminal to the state it had before piece `index`; false when it cannot. */
 async function restoreAt(index) {
   const skip = stats.hangs.map((hang) => hang.index);
-  const done = page.evaluate(([s, c, i, k]) => window.fuzzInit(s, c, i, k), [seed, clamped, index, skip]);
+  const done = page.evaluate(([s, g, i, k]) => window.fuzzInit(s, g, i, k), [seed, guarded, index, skip]);
   return (await within(60000, done.then(() => true))) === true;
 }
 
@@ -199,7 +211,7 @@ const record = (run) => {
   stats.errors.push(...run.errors);
   for (const task of run.longTasks) {
     if (!stats.longestTask || task.ms > stats.longestTask.ms) {
-      stats.longestTask = { ms: task.ms, from: run.first, size: run.size };
+      stats.longestTask = { ms: task.ms, from: run.first, size: run.size, kind: run.kind };
     }
   }
   stats.slow.sort((a, b) => b.ms - a.ms);
@@ -210,7 +222,8 @@ const record = (run) => {
 async function findHang(from) {
   console.error(`  a run from #${from} was still busy after ${HANG_MS} ms: writing its pieces one at a time`);
   await startAt(from);
-  for (let tries = 0; tries < EPOCH; tries++) {
+  const epoch = epochOf(from);
+  for (let tries = 0; tries < epoch.end - from; tries++) {
     const peek = await within(HANG_MS, page.evaluate(() => window.fuzzPeek()));
     if (!peek) break;
     const run = await within(HANG_MS, page.evaluate((ms) => window.fuzzRun(ms, 1), HANG_MS));
@@ -224,13 +237,14 @@ async function findHang(from) {
     record(run);
   }
   // Not busy again on its own: go on from the next epoch.
-  const next = from - (from % EPOCH) + EPOCH;
-  await startAt(next);
-  return next;
+  await startAt(epoch.end);
+  return epoch.end;
 }
 
 const started = Date.now();
-console.log(`sequence stall fuzzer: seed ${seed}, ${seconds} s, ${clamped ? 'with' : 'WITHOUT'} the count clamp`);
+console.log(
+  `sequence stall fuzzer: seed ${seed}, ${seconds} s, ${fixedSize ? `at ${fixedSize.join('x')}` : 'at several sizes'}, ${guarded ? 'with' : 'WITHOUT'} the output guards`,
+);
 try {
   await startAt(0);
   let next = 0;
@@ -271,20 +285,20 @@ try {
   const worst = confirmed.reduce((most, s) => Math.max(most, s.again), 0);
   console.log(`tried ${stats.tried} pieces of output (up to 64 bytes each) in ${elapsed.toFixed(0)} s`);
   console.log(`hangs (busy over ${HANG_MS} ms): ${stats.hangs.length}`);
-  for (const hang of stats.hangs.slice(0, 20)) console.log(`  ${hang.size.padStart(7)}  #${hang.index}  "${hang.text}"`);
+  for (const hang of stats.hangs.slice(0, 20)) console.log(`  ${hang.size.padStart(7)}  ${hang.kind.padEnd(9)}  #${hang.index}  "${hang.text}"`);
   console.log(`errors thrown by the terminal: ${stats.errors.length}`);
   for (const error of stats.errors.slice(0, 10)) {
-    console.log(`  ${error.size.padStart(7)}  #${error.index}  "${error.text}"  ${error.error}`);
+    console.log(`  ${error.size.padStart(7)}  ${error.kind.padEnd(9)}  #${error.index}  "${error.text}"  ${error.error}`);
   }
   console.log(`writes over ${GOAL_MS} ms: ${stats.overGoal} (measured once)`);
   console.log('slowest writes: first time, median of three more in the same state');
   for (const s of confirmed) {
-    console.log(`  ${s.ms.toFixed(1).padStart(8)} ms ${s.again.toFixed(1).padStart(8)} ms  ${s.size.padStart(7)}  #${s.index}  "${s.text}"`);
+    console.log(`  ${s.ms.toFixed(1).padStart(8)} ms ${s.again.toFixed(1).padStart(8)} ms  ${s.size.padStart(7)}  ${s.kind.padEnd(9)}  #${s.index}  "${s.text}"`);
   }
   const task = stats.longestTask;
   console.log(
     task
-      ? `longest task of the page (parsing and drawing): ${task.ms.toFixed(0)} ms, in the run from #${task.from} (${task.size})`
+      ? `longest task of the page (parsing and drawing): ${task.ms.toFixed(0)} ms, in the run from #${task.from} (${task.size}, ${task.kind})`
       : 'longest task of the page (parsing and drawing): none over 50 ms',
   );
   console.log(`longest single write, measured again: ${stats.hangs.length ? `over ${HANG_MS}` : worst.toFixed(1)} ms`);
