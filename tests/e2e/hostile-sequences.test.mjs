@@ -47,33 +47,8 @@ const feed = (id, bytes) =>
 
 window.cases = HOSTILE_CASES.map(({ what, split }) => ({ what, split: split === true }));
 
-window.runCase = async (index, split) => {
-  const { hostile, equivalent } = HOSTILE_CASES[index];
-  const id = 'case-' + index + (split ? '-split' : '');
-  const mount = document.createElement('div');
-  mount.style.cssText = 'width:900px;height:500px';
-  document.body.replaceChildren(mount);
-  pool.create(id, mount, { settings, theme: {}, onData: () => {} });
-  const term = pool.get(id);
-  term.resize(COLS, ROWS);
-  await feed(id, encode(fixture()));
-  const bytes = encode(hostile);
-  if (split) for (let at = 0; at < bytes.length; at++) await feed(id, bytes.subarray(at, at + 1));
-  else await feed(id, bytes);
-  const shown = snapshot(term);
-  pool.dispose(id);
-
-  const reference = new Terminal({ cols: COLS, rows: ROWS, scrollback: settings.scrollback, allowProposedApi: true });
-  reference.loadAddon(new Unicode11Addon());
-  reference.unicode.activeVersion = '11';
-  await new Promise((resolve) => reference.write(encode(fixture() + equivalent), resolve));
-  const expected = snapshot(reference);
-  reference.dispose();
-  return { shown, expected };
-};
-
-const drawn = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-const costlyTerminal = (id) => {
+// A pool terminal of the cases' size in a fresh mount.
+const poolTerminal = (id) => {
   const mount = document.createElement('div');
   mount.style.cssText = 'width:900px;height:500px';
   document.body.replaceChildren(mount);
@@ -82,6 +57,32 @@ const costlyTerminal = (id) => {
   term.resize(COLS, ROWS);
   return term;
 };
+
+// What a plain terminal of the same size shows after \`text\`.
+const plainSnapshot = async (text) => {
+  const reference = new Terminal({ cols: COLS, rows: ROWS, scrollback: settings.scrollback, allowProposedApi: true });
+  reference.loadAddon(new Unicode11Addon());
+  reference.unicode.activeVersion = '11';
+  await new Promise((resolve) => reference.write(encode(text), resolve));
+  const shown = snapshot(reference);
+  reference.dispose();
+  return shown;
+};
+
+window.runCase = async (index, split) => {
+  const { hostile, equivalent } = HOSTILE_CASES[index];
+  const id = 'case-' + index + (split ? '-split' : '');
+  const term = poolTerminal(id);
+  await feed(id, encode(fixture()));
+  const bytes = encode(hostile);
+  if (split) for (let at = 0; at < bytes.length; at++) await feed(id, bytes.subarray(at, at + 1));
+  else await feed(id, bytes);
+  const shown = snapshot(term);
+  pool.dispose(id);
+  return { shown, expected: await plainSnapshot(fixture() + equivalent) };
+};
+
+const drawn = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const cutInto = (bytes, size) => Array.from({ length: Math.ceil(bytes.length / size) }, (_, i) => bytes.subarray(i * size, (i + 1) * size));
 const lines = (count, line) => Array.from({ length: count }, (_, i) => line(i) + '\\r\\n').join('');
 const link = (i) => '\\x1b]8;id=' + i + ';https://h' + i + '.invalid/\\x1b\\\\L' + i + '\\x1b]8;;\\x1b\\\\';
@@ -91,7 +92,7 @@ const INSERTS = '\\x1b[10H\\x1b[99999999L\\x1b[99999999M';
 window.costlyCases = {
   // A run of marks on one cell, in host-sized pieces that cut marks in two: parsed and drawn.
   async marks(count) {
-    const term = costlyTerminal('marks');
+    const term = poolTerminal('marks');
     for (const piece of cutInto(encode('e' + '\\u0301'.repeat(count)), 9999)) await feed('marks', piece);
     await drawn();
     const cell = term.buffer.active.getLine(0).getCell(0).getChars();
@@ -100,22 +101,18 @@ window.costlyCases = {
   },
   // Hyperlinks, then line inserts and deletes in a scroll region: parsed, drawn and shown as plain text.
   async links(count, inserts) {
-    const term = costlyTerminal('links');
+    const term = poolTerminal('links');
     await feed('links', encode(lines(count, link)));
     await feed('links', encode(REGION + INSERTS.repeat(inserts)));
     await drawn();
     const shown = snapshot(term);
     pool.dispose('links');
-    const reference = new Terminal({ cols: COLS, rows: ROWS, scrollback: settings.scrollback, allowProposedApi: true });
     const clamped = REGION + '\\x1b[10H\\x1b[' + ROWS + 'L\\x1b[' + ROWS + 'M';
-    await new Promise((resolve) => reference.write(encode(lines(count, (i) => 'L' + i) + clamped), resolve));
-    const expected = snapshot(reference);
-    reference.dispose();
-    return { shown, expected };
+    return { shown, expected: await plainSnapshot(lines(count, (i) => 'L' + i) + clamped) };
   },
   // Alternate-screen switches while the user is at work: the sizes of the writes the terminal is handed.
   async switches(bytes) {
-    const term = costlyTerminal('switches');
+    const term = poolTerminal('switches');
     await feed('switches', encode('before\\r\\n'));
     const handed = [];
     const write = term.write.bind(term);
