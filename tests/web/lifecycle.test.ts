@@ -7,6 +7,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** Long enough for tasks queued now to have run. */
+const afterTasks = () => new Promise((resolve) => setTimeout(resolve, 20));
+
 describe('listen', () => {
   it('removes exactly the listener it added, with its capture flag', () => {
     const seen: string[] = [];
@@ -75,5 +78,21 @@ describe('Disposables', () => {
     vi.advanceTimersByTime(50);
     expect(ticks).toEqual({ ended: 3, disposed: 5 });
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('runs tasks of their own after the current one unless ended first, and none once disposed', async () => {
+    const ran: string[] = [];
+    const owned = new Disposables();
+    owned.task(() => ran.push('task'));
+    owned.task(() => ran.push('cancelled'))();
+    owned.task(() => ran.push('ended with the holder'));
+    ran.push('current');
+    await afterTasks();
+    expect(ran).toEqual(['current', 'task', 'ended with the holder']);
+    owned.task(() => ran.push('disposed first'));
+    owned.dispose();
+    owned.task(() => ran.push('after dispose'));
+    await afterTasks();
+    expect(ran).toHaveLength(3);
   });
 });
