@@ -2,13 +2,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { Disposables, listen } from '../../web/src/lifecycle';
+import { afterTasks } from './support/frames';
 
 afterEach(() => {
   vi.useRealTimers();
 });
-
-/** Long enough for tasks queued now to have run. */
-const afterTasks = () => new Promise((resolve) => setTimeout(resolve, 20));
 
 describe('listen', () => {
   it('removes exactly the listener it added, with its capture flag', () => {

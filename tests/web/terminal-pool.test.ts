@@ -6,18 +6,13 @@ import { defaultSettings } from '../../web/src/model/config';
 import { INPUT_RECENT_MS } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
 import { MAX_PIECE_BYTES, PIECE_TARGET_MS } from '../../web/src/write-pieces';
-import {
-  FakeFitAddon,
-  FakeTerminal,
-  FakeWebLinksAddon,
-  manualFrames,
-  sizedMount,
-} from './support/fake-xterm';
+import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from './support/fake-xterm';
+import { afterTasks, framesByHand, nextTask } from './support/frames';
 
 const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
 const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };
 
-let frames: ReturnType<typeof manualFrames>;
+let frames: ReturnType<typeof framesByHand>;
 let resizes: [string, number, number][];
 let backend: { resize: Mock<(id: string, cols: number, rows: number) => Promise<void>>; openUrl: Mock<(url: string) => Promise<void>> };
 let pool: TerminalPool;
@@ -30,16 +25,13 @@ function open(id: string, mount = sizedMount(800, 600), settings = defaultSettin
 }
 
 const bytes = (n: number, fill: number) => new Uint8Array(n).fill(fill);
-const settle = () => new Promise((r) => setTimeout(r, 0));
-/** Long enough for tasks queued now to have run. */
-const afterTasks = () => new Promise((r) => setTimeout(r, 20));
+/** The clock in whole milliseconds, from which a span added and taken again comes back exact. */
+const wholeMs = () => Math.ceil(performance.now());
 
 beforeEach(() => {
   FakeTerminal.all = [];
   FakeFitAddon.proposal = { cols: 100, rows: 30 };
-  frames = manualFrames();
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.request(cb));
-  vi.stubGlobal('cancelAnimationFrame', (h: number) => frames.cancel(h));
+  frames = framesByHand();
   resizes = [];
   backend = {
     resize: vi.fn(async (id: string, cols: number, rows: number) => {
@@ -71,7 +63,7 @@ describe('creating a terminal', () => {
     expect(term.options.windowsPty).toBeUndefined();
     expect(term.unicode.activeVersion).toBe('11');
     expect(mount.contains(term.element)).toBe(true);
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([['p1', 100, 30]]);
     open('p1');
     expect(FakeTerminal.all).toHaveLength(1);
@@ -93,7 +85,7 @@ describe('creating a terminal', () => {
     open('p1');
     backend.openUrl.mockRejectedValueOnce('refused');
     FakeWebLinksAddon.last?.handler?.(new MouseEvent('click'), 'https://example.org/');
-    await settle();
+    await nextTask();
     expect(backend.openUrl).toHaveBeenCalledWith('https://example.org/');
   });
 
@@ -153,7 +145,7 @@ describe('output batching', () => {
     expect(batch().writes.map((w) => w.length)).toEqual([400000]);
     const clock = vi.spyOn(performance, 'now');
     try {
-      let now = performance.now();
+      let now = wholeMs();
       for (const input of [new KeyboardEvent('keydown', { key: 'a' }), new MouseEvent('mousedown')]) {
         now += 10 * INPUT_RECENT_MS;
         clock.mockReturnValue(now);
@@ -264,7 +256,7 @@ describe('acknowledging output to the host', () => {
     const { term } = open('p1');
     const clock = vi.spyOn(performance, 'now');
     try {
-      let now = performance.now();
+      let now = wholeMs();
       clock.mockImplementation(() => now);
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
       pool.write('p1', bytes(3 * MAX_PIECE_BYTES, 1));
@@ -287,7 +279,7 @@ describe('acknowledging output to the host', () => {
     const { term } = open('p1');
     const clock = vi.spyOn(performance, 'now');
     try {
-      const now = performance.now();
+      const now = wholeMs();
       clock.mockReturnValue(now);
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
       pool.write('p1', bytes(40000, 1));
@@ -336,7 +328,7 @@ describe('fitting and resize requests', () => {
   ])('does not fit %s', async (_name, w, h) => {
     open('p1', sizedMount(w, h));
     pool.refitAll();
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([]);
   });
 
@@ -346,19 +338,19 @@ describe('fitting and resize requests', () => {
   ])('sends the proposal %o as %o', async (proposal, sent) => {
     FakeFitAddon.proposal = proposal;
     open('p1');
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([['p1', ...sent]]);
   });
 
   it('sends nothing for an unchanged grid or an unusable proposal', async () => {
     open('p1');
-    await settle();
+    await nextTask();
     pool.fitPane('p1');
     FakeFitAddon.proposal = { cols: Number.NaN, rows: 10 };
     pool.fitPane('p1');
     FakeFitAddon.proposal = undefined;
     pool.refitAll();
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([['p1', 100, 30]]);
   });
 
@@ -376,14 +368,14 @@ describe('fitting and resize requests', () => {
     pool.fitPane('p1');
     FakeFitAddon.proposal = { cols: 70, rows: 20 };
     pool.fitPane('p1');
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([['p1', 100, 30]]);
     answers[0]();
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([['p1', 100, 30], ['p1', 90, 20]]);
     pool.dispose('p1');
     answers[1]();
-    await settle();
+    await nextTask();
     expect(resizes).toHaveLength(2);
   });
 
@@ -409,7 +401,7 @@ describe('settings', () => {
   it('redraws on a colour change only, and makes every terminal send its size', async () => {
     const a = open('p1').term;
     const b = open('p2').term;
-    await settle();
+    await nextTask();
     resizes.length = 0;
     pool.applySettings({ ...defaultSettings(), cursorStyle: 'block', padding: 12 }, DARK);
     expect([a.refreshes, b.refreshes]).toEqual([0, 0]);
@@ -418,7 +410,7 @@ describe('settings', () => {
     pool.applySettings({ ...defaultSettings(), fontSize: 16 }, LIGHT);
     expect([a.refreshes, b.refreshes, a.atlasClears]).toEqual([1, 1, 1]);
     expect(a.options).toMatchObject({ fontSize: 16, theme: LIGHT });
-    await settle();
+    await nextTask();
     expect(resizes).toEqual([
       ['p1', 100, 30],
       ['p2', 100, 30],

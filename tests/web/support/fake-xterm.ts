@@ -132,9 +132,6 @@ export class FakeWebLinksAddon {
   activate() {}
 }
 
-// The terminal pool's tests take the manual frames from here too.
-export { manualFrames } from './frames';
-
 /** A mount element of the given inner size (happy-dom does no layout). */
 export function sizedMount(width: number, height: number): HTMLElement {
   const mount = document.createElement('div');
