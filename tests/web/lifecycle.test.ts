@@ -2,7 +2,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { Disposables, listen } from '../../web/src/lifecycle';
-import { afterTasks } from './support/frames';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -76,21 +75,5 @@ describe('Disposables', () => {
     vi.advanceTimersByTime(50);
     expect(ticks).toEqual({ ended: 3, disposed: 5 });
     expect(vi.getTimerCount()).toBe(0);
-  });
-
-  it('runs tasks of their own after the current one unless ended first, and none once disposed', async () => {
-    const ran: string[] = [];
-    const owned = new Disposables();
-    owned.task(() => ran.push('task'));
-    owned.task(() => ran.push('cancelled'))();
-    owned.task(() => ran.push('ended with the holder'));
-    ran.push('current');
-    await afterTasks();
-    expect(ran).toEqual(['current', 'task', 'ended with the holder']);
-    owned.task(() => ran.push('disposed first'));
-    owned.dispose();
-    owned.task(() => ran.push('after dispose'));
-    await afterTasks();
-    expect(ran).toHaveLength(3);
   });
 });

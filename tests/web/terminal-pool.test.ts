@@ -5,9 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { defaultSettings } from '../../web/src/model/config';
 import { INPUT_RECENT_MS } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
-import { MAX_PIECE_BYTES, PIECE_TARGET_MS } from '../../web/src/write-pieces';
+import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
 import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from './support/fake-xterm';
-import { afterTasks, framesByHand, nextTask } from './support/frames';
+import { framesByHand, nextTask } from './support/frames';
 
 const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
 const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };
@@ -252,30 +252,7 @@ describe('acknowledging output to the host', () => {
     ]);
   });
 
-  it('hands the next piece over in a task of its own once a task has handed pieces over for a while', async () => {
-    const { term } = open('p1');
-    const clock = vi.spyOn(performance, 'now');
-    try {
-      let now = wholeMs();
-      clock.mockImplementation(() => now);
-      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
-      pool.write('p1', bytes(3 * MAX_PIECE_BYTES, 1));
-      frames.runFrame();
-      term.parse(1);
-      expect(term.writes).toHaveLength(2); // the same task goes on
-      now += PIECE_TARGET_MS;
-      term.parse(1);
-      expect(term.writes).toHaveLength(2);
-      await afterTasks();
-      expect(term.writes).toHaveLength(3);
-      term.parseAll();
-      expect(acks).toEqual([['p1', 3 * MAX_PIECE_BYTES]]);
-    } finally {
-      clock.mockRestore();
-    }
-  });
-
-  it('writes what is left of a batch in one write once the user has stopped, and a newer batch behind it', async () => {
+  it('writes what is left of a batch in one write once the user has stopped, and a newer batch behind it', () => {
     const { term } = open('p1');
     const clock = vi.spyOn(performance, 'now');
     try {
@@ -288,8 +265,6 @@ describe('acknowledging output to the host', () => {
       pool.write('p1', bytes(5, 2));
       frames.runFrame();
       expect(term.writes).toHaveLength(1);
-      term.parseAll();
-      await afterTasks(); // a second later, the next piece comes in a task of its own
       term.parseAll();
       expect(term.writes.map((w) => w.length)).toEqual([MAX_PIECE_BYTES, 40000 - MAX_PIECE_BYTES, 5]);
       const written = takeWritten(term);

@@ -71,23 +71,6 @@ export class Disposables {
     return end;
   }
 
-  /**
-   * Runs `run` in a task of its own, as soon as the tasks already waiting have run, unless ended
-   * first. A timer set from within a timer's task waits at least 4 ms once such timers nest a few
-   * deep, which a message does not.
-   */
-  task(run: () => void): Undo {
-    if (this.disposed) return ended;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      end();
-      run();
-    };
-    channel.port2.postMessage(null);
-    const end = this.add(() => channel.port1.close());
-    return end;
-  }
-
   /** Ends everything held, the latest first. */
   dispose(): void {
     this.disposed = true;

@@ -15,7 +15,7 @@ import { Disposables, listen, type Undo } from './lifecycle';
 import type { Settings } from './model/config';
 import { guardOutput } from './output-guards';
 import { pasteSafeText } from './paste-text';
-import { createPieceSizer, PIECE_TARGET_MS, timeParses } from './write-pieces';
+import { createPieceSizer, timeParses } from './write-pieces';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
@@ -131,8 +131,6 @@ export class TerminalInstance {
   /** How far the oldest of `batches` has been handed over. */
   private batchAt = 0;
   private readonly pieces = createPieceSizer();
-  /** When the task that is handing over pieces began. */
-  private piecesSince = 0;
   /** Cancels the flush scheduled for this terminal; null while none is. */
   private cancelFlush: Undo | null = null;
   private cancelFit: Undo | null = null;
@@ -235,10 +233,7 @@ export class TerminalInstance {
       const batch = joinChunks(taken, total);
       if (this.batches.length > 0 || this.userAtWork()) {
         this.batches.push(batch);
-        if (this.batches.length === 1) {
-          this.piecesSince = performance.now();
-          this.writePiece();
-        }
+        if (this.batches.length === 1) this.writePiece();
       } else {
         this.term.write(batch, () => this.parsed(total));
       }
@@ -248,9 +243,7 @@ export class TerminalInstance {
 
   /**
    * Hands the terminal the next piece of the oldest batch going in pieces, or, once the user is no
-   * longer at work, the rest of it in one write. Once a task has handed over pieces for
-   * PIECE_TARGET_MS, the next goes in a task of its own: the terminal would otherwise yield by a
-   * timer set from a timer, and a chain of those costs the web view 4 ms a link.
+   * longer at work, the rest of it in one write.
    */
   private writePiece(): void {
     const batch = this.batches[0];
@@ -265,14 +258,7 @@ export class TerminalInstance {
         this.batchAt = 0;
         this.parsed(batch.length);
       }
-      if (this.batches.length === 0) return;
-      if (performance.now() - this.piecesSince < PIECE_TARGET_MS) this.writePiece();
-      else {
-        this.owned.task(() => {
-          this.piecesSince = performance.now();
-          this.writePiece();
-        });
-      }
+      if (this.batches.length > 0) this.writePiece();
     });
   }
 

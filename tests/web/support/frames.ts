@@ -5,9 +5,6 @@ import { vi } from 'vitest';
 /** Resolves on real timers once the tasks queued before it, and the promise chains they start, have run. */
 export const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
-/** Resolves on real timers once tasks queued now, messages and timers of a few milliseconds among them, have run. */
-export const afterTasks = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 20));
-
 /** Manual animation frames: `runFrame` runs the callbacks queued so far. */
 export function manualFrames() {
   let queued = new Map<number, FrameRequestCallback>();
