@@ -83,6 +83,8 @@ void end_sessions(std::span<Session* const> sessions) {
     for (Session* session : sessions) {
         children.push_back(&session->child);
     }
+    // The shells are waited for only after the hang-up, so that no shell's process id, and with
+    // it its session's id, can pass to another process meanwhile.
     platform::hang_up(children);
     for (platform::PtyChild* child : children) {
         // Of no use to the caller: the session goes all the same.
