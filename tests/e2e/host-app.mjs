@@ -75,6 +75,26 @@ export async function startHost({ script, env = {}, configFile, configFiles = {}
     });
   }
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const take = (predicate) => {
+    const index = reports.findIndex(predicate);
+    return index >= 0 ? reports.splice(index, 1)[0] : null;
+  };
+  const next = async (predicate = () => true, timeoutMs = 20000) => {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const found = take(predicate);
+      if (found) return found;
+      const left = deadline - Date.now();
+      if (left <= 0) throw new Error(`no matching report; program output:\n${log.join('\n')}`);
+      await new Promise((resolve) => {
+        const timer = setTimeout(resolve, Math.min(left, 200));
+        wake = () => {
+          clearTimeout(timer);
+          resolve();
+        };
+      });
+    }
+  };
 
   return {
     pid: child.pid,
@@ -85,22 +105,15 @@ export async function startHost({ script, env = {}, configFile, configFiles = {}
     display: xvfb.env,
     log,
     exited,
+    /** The first report so far (in order, each taken once) that `predicate` accepts, or null; waits for none. */
+    take,
     /** Resolves with the first report (in order, each taken once) that `predicate` accepts. */
-    async next(predicate = () => true, timeoutMs = 20000) {
-      const deadline = Date.now() + timeoutMs;
-      for (;;) {
-        const index = reports.findIndex(predicate);
-        if (index >= 0) return reports.splice(index, 1)[0];
-        const left = deadline - Date.now();
-        if (left <= 0) throw new Error(`no matching report; program output:\n${log.join('\n')}`);
-        await new Promise((resolve) => {
-          const timer = setTimeout(resolve, Math.min(left, 200));
-          wake = () => {
-            clearTimeout(timer);
-            resolve();
-          };
-        });
-      }
+    next,
+    /** The next report of step `name`; a page script's "error" report fails it with its text. */
+    async step(name, timeoutMs) {
+      const found = await next((r) => r.step === name || r.step === 'error', timeoutMs);
+      if (found.step === 'error') throw new Error(found.error);
+      return found;
     },
     /** Runs an X client (xdotool, xprop, import) against the program's display. */
     x(command, args) {

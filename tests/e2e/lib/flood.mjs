@@ -86,17 +86,6 @@ window.addEventListener('load', async () => { try {
  */
 export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys = 3, cwd = '/tmp', log = () => {} }) {
   const host = await startHost({ script: floodScript, configFile: appConfig({ panes: 8, scrollback, cwd }) });
-  const step = async (name, timeoutMs) => {
-    const found = await host.next((r) => r.step === name || r.step === 'error', timeoutMs);
-    if (found.step === 'error') throw new Error(found.error);
-    return found;
-  };
-  // Takes every report of that step that has come so far.
-  const drain = async (name) => {
-    for (;;) {
-      if (!(await host.next((r) => r.step === name, 0).catch(() => null))) return;
-    }
-  };
   const sampleFor = async (seconds) => {
     const samples = [];
     const start = Date.now();
@@ -108,7 +97,7 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     return samples;
   };
   try {
-    const { ids, centres } = await step('ready', 60000);
+    const { ids, centres } = await host.step('ready', 60000);
     const window = await host.windowId();
     const click = ({ x, y }) => host.x('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '1']);
     // Resolves with the milliseconds from sending Ctrl+C to the prompt painted again.
@@ -116,17 +105,17 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
       await click(centre);
       const sent = Date.now();
       await host.x('xdotool', ['key', 'ctrl+c']);
-      return (await step(stopped, 10000)).at - sent;
+      return (await host.step(stopped, 10000)).at - sent;
     };
 
-    await step('sleeping', 10000);
+    await host.step('sleeping', 10000);
     await new Promise((resolve) => setTimeout(resolve, 300));
     const quiet = await interrupt(centres[7], 'quiet-stopped');
 
-    await step('yes', 10000);
+    await host.step('yes', 10000);
     log(`yes in one pane for ${yesSeconds} s`);
     const yes = await sampleFor(yesSeconds);
-    await drain('focused');
+    while (host.take((r) => r.step === 'focused')); // the focus reports so far are not the click's
     await click(centres[1]);
     const focused = await host.next((r) => r.step === 'focused' && r.pane === ids[1], 10000).catch(() => null);
     if (!focused) throw new Error(`a click on the other pane during the yes flood did not give it the keyboard focus; program output:\n${host.log.join('\n')}`);
@@ -139,11 +128,11 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     }
     if (echoMs.length < COMMAND.length) await host.x('xdotool', ['type', '--delay', '20', '--', COMMAND.slice(echoMs.length)]);
     await host.x('xdotool', ['key', 'Return']);
-    await step('usable', 20000);
+    await host.step('usable', 20000);
     const usableMs = Date.now() - typed;
     const yesInterrupt = await interrupt(centres[0], 'yes-stopped');
 
-    await step('base64', 10000);
+    await host.step('base64', 10000);
     log(`cat /dev/urandom | base64 in eight panes for ${base64Seconds} s`);
     const base64 = await sampleFor(base64Seconds);
     const base64Interrupt = await interrupt(centres[2], 'base64-stopped');

@@ -122,19 +122,14 @@ window.addEventListener('load', async () => { try {
  */
 export async function runHostileEcho({ outputs, keysEach = 1, keyTimeoutMs = 20000, program }) {
   const host = await startHost({ script: script(outputs, keysEach), configFile: appConfig({ panes: 2 }), program });
-  const step = async (name, timeoutMs) => {
-    const found = await host.next((r) => r.step === name || r.step === 'error', timeoutMs);
-    if (found.step === 'error') throw new Error(found.error);
-    return found;
-  };
   // The first report so far that `wanted` accepts, or null.
-  const taken = async (wanted) => {
-    const found = await host.next((r) => wanted(r) || r.step === 'error', 0).catch(() => null);
+  const taken = (wanted) => {
+    const found = host.take((r) => wanted(r) || r.step === 'error');
     if (found?.step === 'error') throw new Error(found.error);
     return found;
   };
   try {
-    const ready = await step('ready', 60000);
+    const ready = await host.step('ready', 60000);
     const window = await host.windowId();
     await host.x('xdotool', ['mousemove', '--window', window, String(ready.centre.x), String(ready.centre.y), 'click', '1']);
     const focused = await host.next((r) => r.step === 'focused' && r.pane === ready.pane, 10000).catch(() => null);
@@ -144,14 +139,14 @@ export async function runHostileEcho({ outputs, keysEach = 1, keyTimeoutMs = 200
     let running = null;
     let typed = 0;
     for (let key = 0; ; key++) {
-      for (let report; (report = await taken((r) => r.step === 'begun' || r.step === 'finished')); ) {
+      for (let report; (report = taken((r) => r.step === 'begun' || r.step === 'finished')); ) {
         if (report.step === 'begun') running = runs[runs.push({ kind: report.kind, keys: [] }) - 1];
         else {
           running.shown = report.shown;
           running = null;
         }
       }
-      if (await taken((r) => r.step === 'done')) return runs;
+      if (taken((r) => r.step === 'done')) return runs;
       const clear = typed === LINE_KEYS;
       const sent = Date.now();
       await host.x('xdotool', clear ? ['key', 'ctrl+u'] : ['type', '--', String.fromCharCode(97 + (key % 26))]);
