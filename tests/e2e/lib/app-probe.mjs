@@ -61,8 +61,9 @@ export function appConfig({ panes = 1, scrollback = 100000, cwd = '/tmp', width 
 /**
  * Page-side helpers, put before a test script: `probe.ready(n)` waits for n live panes and gives
  * their ids; `probe.term(id)` is a pane's terminal; `probe.type(id, text)` sends text into the
- * pane as typed input; `probe.whenParsed(id, test)` resolves with the time of the frame after the
- * first parsed write for which `test()` holds; `probe.cursorLine(id)` is the cursor's row as text.
+ * pane as typed input; `probe.whenParsed(id, test)` resolves with the time of the frame after
+ * `test()` holds, at once or after a later parsed write (output may have been parsed whole before
+ * the caller asks); `probe.cursorLine(id)` is the cursor's row as text.
  */
 export const probePrelude = `
 const probe = (() => {
@@ -89,10 +90,12 @@ const probe = (() => {
   }
   const whenParsed = (id, test) =>
     new Promise((resolve) => {
+      const painted = () => requestAnimationFrame(() => resolve(performance.now()));
+      if (test()) return painted();
       const subscription = term(id).onWriteParsed(() => {
         if (!test()) return;
         subscription.dispose();
-        requestAnimationFrame(() => resolve(performance.now()));
+        painted();
       });
     });
   const PROMPT = /bash-[0-9.]+[#$] $/;

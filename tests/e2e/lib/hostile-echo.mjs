@@ -104,8 +104,7 @@ window.addEventListener('load', async () => { try {
     await probe.whenParsed(outPane, () => arrived > command.length + begun);
     report({ step: 'begun', kind, at: epoch(performance.now()) });
     const from = echoed;
-    // A short output may have been parsed whole, end line and all, with its first bytes.
-    if (!tail(outPane).includes(ended)) await probe.whenParsed(outPane, () => tail(outPane).includes(ended));
+    await probe.whenParsed(outPane, () => tail(outPane).includes(ended));
     if (echoed - from < KEYS_EACH) await probe.whenParsed(typePane, () => echoed - from >= KEYS_EACH);
     report({ step: 'finished', kind, at: epoch(performance.now()), shown: CHECKS[kind]?.(outPane) ?? {} });
   }
