@@ -3,6 +3,7 @@ import './support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 
 import { defaultSettings } from '../../web/src/model/config';
+import { LINK_PATTERN } from '../../web/src/links';
 import { INPUT_RECENT_MS } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
 import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
@@ -81,8 +82,10 @@ describe('creating a terminal', () => {
     expect(onTitle.mock.calls).toEqual([['vim']]);
   });
 
-  it('opens clicked links through the adapter and swallows a refusal', async () => {
-    open('p1');
+  it('opens clicked links through the adapter, found by the link pattern, and swallows a refusal', async () => {
+    const { term } = open('p1');
+    expect(FakeWebLinksAddon.last?.options?.urlRegex).toBe(LINK_PATTERN);
+    expect(term.linkProviders).toHaveLength(1);
     backend.openUrl.mockRejectedValueOnce('refused');
     FakeWebLinksAddon.last?.handler?.(new MouseEvent('click'), 'https://example.org/');
     await nextTask();

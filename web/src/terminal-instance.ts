@@ -12,6 +12,7 @@ import type { Backend } from './backend/types';
 import { blinkCursor } from './cursor-blink';
 import { ignore } from './helpers';
 import { Disposables, listen, type Undo } from './lifecycle';
+import { internationalLinks, LINK_PATTERN } from './links';
 import type { Settings } from './model/config';
 import { guardOutput } from './output-guards';
 import { pasteSafeText } from './paste-text';
@@ -32,7 +33,6 @@ export const INPUT_RECENT_MS = 1000;
 const HIDDEN_FLUSH_MS = 16;
 /** A mount narrower or lower than this is hidden or collapsed and is never measured. */
 const MIN_MOUNT_PX = 8;
-
 export type InputRoute = (data: string) => void;
 
 export interface CreateOptions {
@@ -158,11 +158,11 @@ export class TerminalInstance {
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
-    term.loadAddon(
-      new WebLinksAddon((_event, uri) => {
-        host.openUrl(uri).catch(ignore);
-      }),
-    );
+    const openLink = (_event: MouseEvent, uri: string) => {
+      host.openUrl(uri).catch(ignore);
+    };
+    term.loadAddon(new WebLinksAddon(openLink, { urlRegex: LINK_PATTERN }));
+    term.registerLinkProvider(internationalLinks(term, openLink));
     term.unicode.activeVersion = '11';
     term.open(mount);
     this.owned.add(blinkCursor(term));

@@ -18,6 +18,7 @@ export class FakeTerminal {
   selection = '';
   addons: unknown[] = [];
   wheelHandler: ((e: WheelEvent) => boolean) | null = null;
+  linkProviders: unknown[] = [];
   refreshes = 0;
   atlasClears = 0;
   disposed = false;
@@ -84,6 +85,13 @@ export class FakeTerminal {
   getSelection() {
     return this.selection;
   }
+  hasSelection() {
+    return this.selection !== '';
+  }
+  registerLinkProvider(provider: unknown) {
+    this.linkProviders.push(provider);
+    return { dispose() {} };
+  }
   clearSelection() {
     this.selection = '';
   }
@@ -126,7 +134,10 @@ export class FakeUnicode11Addon {
 
 export class FakeWebLinksAddon {
   static last: FakeWebLinksAddon | null = null;
-  constructor(public handler?: (event: MouseEvent, uri: string) => void) {
+  constructor(
+    public handler?: (event: MouseEvent, uri: string) => void,
+    public options?: { urlRegex?: RegExp },
+  ) {
     FakeWebLinksAddon.last = this;
   }
   activate() {}

@@ -1,0 +1,175 @@
+// Links and mouse selections in the real program under Xvfb, with a real shell printing the text:
+// which address a click on a printed link opens (a recording `xdg-open` stands first on PATH).
+// xdotool moves and presses the mouse.
+import assert from 'node:assert/strict';
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { childProcesses, poll, processRunning, snapshotsOf, startHost } from './host-app.mjs';
+
+const SENTINEL = 'https://example.com/sentinel';
+
+/**
+ * A printed line, a text found only in it and clicked on its second character, and what that click
+ * opens.
+ */
+const LINKS = [
+  ['https://en.wikipedia.org/wiki/Bracket_(disambiguation)', 'https://en.', 'https://en.wikipedia.org/wiki/Bracket_(disambiguation)'],
+  ['(see https://example.com/path).', 'https://example.com/path', 'https://example.com/path'],
+  ['nested https://example.com/f(a(b)c)d. done', 'https://example.com/f', 'https://example.com/f(a(b)c)d'],
+  ['unbalanced https://example.com/g(h done', 'https://example.com/g', 'https://example.com/g'],
+  ['Read https://example.com/a?x=1&y=2, then stop!', 'https://example.com/a', 'https://example.com/a?x=1&y=2'],
+  ['quoted "https://example.com/q" and <https://example.com/angle>', 'https://example.com/angle', 'https://example.com/angle'],
+  ['https://例子.测试/路径?q=中文', 'https://例子.测试/路径?', 'https://例子.测试/路径?q=中文'],
+  ['见 https://例子.测试/路径，然后', 'https://例子.测试/路径，', 'https://例子.测试/路径'],
+  ['Ort: https://münchen.de/straße', 'https://m', 'https://münchen.de/straße'],
+  ['no link: ftp://example.com/file', 'ftp://', null],
+];
+
+// The page reports, for each text it is asked to find on the screen, where its second character is
+// drawn and where its first and last characters are, in window pixels.
+const observer = (needles) => `
+const NEEDLES = ${JSON.stringify(needles)};
+const locate = (term) => {
+  const screen = term.element.querySelector('.xterm-screen').getBoundingClientRect();
+  const cellW = screen.width / term.cols;
+  const cellH = screen.height / term.rows;
+  const buffer = term.buffer.active;
+  const found = {};
+  for (let row = 0; row < term.rows; row++) {
+    const line = buffer.getLine(buffer.viewportY + row);
+    if (!line) continue;
+    let text = '';
+    const colOf = [];
+    for (let x = 0; x < line.length; x++) {
+      const chars = line.getCell(x)?.getChars() ?? '';
+      for (let i = 0; i < chars.length; i++) colOf.push(x);
+      text += chars;
+    }
+    for (const needle of NEEDLES) {
+      const at = text.indexOf(needle);
+      if (at < 0 || found[needle]) continue;
+      const y = Math.round(screen.top + (row + 0.5) * cellH);
+      const x = (col) => Math.round(screen.left + col * cellW);
+      const end = colOf[at + needle.length - 1] + 1;
+      // The middle of the second character's cell, the middle of the first's, and just inside the
+      // last one's right edge, where a drag that ends takes that character in.
+      found[needle] = { click: [x(colOf[at + 1] + 0.5), y], first: [x(colOf[at] + 0.5), y], last: [x(end) - 1, y] };
+    }
+  }
+  return found;
+};
+let last = '';
+setInterval(() => {
+  const handle = window.__tarnwick;
+  let snapshot = { ready: false };
+  if (handle?.ready()) {
+    const { store, pool } = handle.app.ctrl;
+    const id = store.state.focusedPaneId;
+    const term = id && pool.get(id);
+    if (term && store.state.paneRuntime.get(id)?.ready) {
+      snapshot = { ready: true, id, selection: pool.getSelection(id), found: locate(term) };
+    }
+  }
+  const text = JSON.stringify(snapshot);
+  if (text !== last) {
+    last = text;
+    report(snapshot);
+  }
+}, 50);
+`;
+
+let host;
+let scratch;
+let work;
+let opened;
+let windowId;
+let view;
+
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-links-'));
+  work = path.join(scratch, 'work');
+  const bin = path.join(scratch, 'bin');
+  opened = path.join(scratch, 'opened.txt');
+  await mkdir(work);
+  await mkdir(bin);
+  await writeFile(opened, '');
+  // The desktop's opener, as the host starts it: each address it is given on a line of its own.
+  await writeFile(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await chmod(path.join(bin, 'xdg-open'), 0o755);
+  await writeFile(path.join(work, 'links.txt'), [...LINKS.map(([line]) => line), `sentinel ${SENTINEL} end`, ''].join('\n'));
+  const config = {
+    schemaVersion: 1,
+    settings: { defaultShell: '/bin/bash', shellArgs: ['--noprofile', '--norc'], defaultCwd: work, locale: 'en' },
+    activeWorkspaceId: 'ws-links',
+    window: { width: 1000, height: 640, maximized: false },
+    workspaces: [
+      {
+        id: 'ws-links',
+        name: 'links',
+        root: work,
+        activeTabId: 'tab-1',
+        tabs: [{ id: 'tab-1', title: null, cwd: null, layout: { type: 'pane', id: 'pane-1', cwd: null }, activePaneId: 'pane-1' }],
+      },
+    ],
+  };
+  const needles = [...LINKS.map(([, needle]) => needle), SENTINEL];
+  host = await startHost({
+    script: observer(needles),
+    configFile: JSON.stringify(config),
+    env: { PATH: `${bin}:${process.env.PATH}` },
+  });
+  view = snapshotsOf(host, (r) => r.step === undefined);
+  windowId = await host.windowId();
+  await view.until((s) => s.ready, 'the shell');
+  await host.x('xdotool', ['windowfocus', '--sync', windowId]);
+});
+
+after(async () => {
+  if (host) {
+    const shells = (await childProcesses(host.pid)).filter((p) => p.name === 'bash').map((p) => p.pid);
+    for (const pid of shells) {
+      if (await processRunning(pid)) process.kill(pid, 'SIGKILL');
+    }
+  }
+  await host?.stop();
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+/** Clears the screen, prints a file of the work folder and waits until `needles` are all drawn. */
+async function show(file, needles) {
+  await host.typeLine(`clear; cat ${file}`);
+  return view.until((s) => needles.every((n) => s.found[n]), `${file} on the screen`);
+}
+
+const mouse = (...args) => host.x('xdotool', ['mousemove', '--window', windowId, ...args]);
+const clickAt = ([x, y], repeat = 1) => mouse(String(x), String(y), 'click', '--repeat', String(repeat), '1');
+
+/** The addresses opened so far, in order. */
+const openedSoFar = async () => (await readFile(opened, 'utf8')).split('\n').filter((line) => line !== '');
+
+/**
+ * Clicks the sentinel's link and gives the addresses opened after the first `count`, up to it: it
+ * is opened after whatever a click before it opened.
+ */
+async function openedBeforeSentinel(count, found, what) {
+  await clickAt(found[SENTINEL].click);
+  return poll(async () => {
+    const opened = (await openedSoFar()).slice(count);
+    return opened.at(-1) === SENTINEL && opened.slice(0, -1);
+  }, what);
+}
+
+test('a click on a printed link opens the whole link, and nothing around it', async () => {
+  const shown = await show('links.txt', [...LINKS.map(([, needle]) => needle), SENTINEL]);
+  const results = [];
+  for (const [line, needle] of LINKS) {
+    const before = (await openedSoFar()).length;
+    await clickAt(shown.found[needle].click);
+    const got = await openedBeforeSentinel(before, shown.found, `the click on ${line}`);
+    results.push([line, got.length === 0 ? null : got.join(' + ')]);
+  }
+  assert.deepEqual(results, LINKS.map(([line, , expected]) => [line, expected]));
+});
