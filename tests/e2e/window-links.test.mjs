@@ -1,6 +1,6 @@
 // Links and mouse selections in the real program under Xvfb, with a real shell printing the text:
-// which address a click on a printed link opens (a recording `xdg-open` stands first on PATH).
-// xdotool moves and presses the mouse.
+// which address a click on a printed link opens (a recording `xdg-open` stands first on PATH), and
+// that a click which selects opens nothing. xdotool moves and presses the mouse.
 import assert from 'node:assert/strict';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
@@ -146,6 +146,11 @@ async function show(file, needles) {
 
 const mouse = (...args) => host.x('xdotool', ['mousemove', '--window', windowId, ...args]);
 const clickAt = ([x, y], repeat = 1) => mouse(String(x), String(y), 'click', '--repeat', String(repeat), '1');
+async function dragFrom([x1, y1], [x2, y2]) {
+  await mouse(String(x1), String(y1), 'mousedown', '1');
+  await mouse(String(Math.round((x1 + x2) / 2)), String(y2));
+  await mouse(String(x2), String(y2), 'mouseup', '1');
+}
 
 /** The addresses opened so far, in order. */
 const openedSoFar = async () => (await readFile(opened, 'utf8')).split('\n').filter((line) => line !== '');
@@ -172,4 +177,20 @@ test('a click on a printed link opens the whole link, and nothing around it', as
     results.push([line, got.length === 0 ? null : got.join(' + ')]);
   }
   assert.deepEqual(results, LINKS.map(([line, , expected]) => [line, expected]));
+});
+
+test('selecting a link by a double click, a triple click or a drag opens nothing; a plain click still does', async () => {
+  const [line, link] = ['(see https://example.com/path).', 'https://example.com/path'];
+  const { found } = await show('links.txt', [link, SENTINEL]);
+  const start = (await openedSoFar()).length;
+
+  await clickAt(found[link].click, 2);
+  await view.until((s) => s.selection === link, 'the link selected as a word');
+  await clickAt(found[link].click, 3);
+  await view.until((s) => s.selection === line, 'the line selected');
+  await dragFrom(found[link].first, found[link].last);
+  await view.until((s) => s.selection === link, 'the link selected by a drag');
+
+  // The sentinel's plain click opens it.
+  assert.deepEqual(await openedBeforeSentinel(start, found, 'the sentinel'), []);
 });

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 
 import { defaultSettings } from '../../web/src/model/config';
 import { LINK_PATTERN } from '../../web/src/links';
-import { INPUT_RECENT_MS } from '../../web/src/terminal-instance';
+import { INPUT_RECENT_MS, LINK_OPEN_DELAY_MS } from '../../web/src/terminal-instance';
 import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
 import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
 import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from './support/fake-xterm';
@@ -43,6 +43,7 @@ beforeEach(() => {
   pool = createTerminalPool(backend);
 });
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   document.body.innerHTML = '';
 });
@@ -82,14 +83,27 @@ describe('creating a terminal', () => {
     expect(onTitle.mock.calls).toEqual([['vim']]);
   });
 
-  it('opens clicked links through the adapter, found by the link pattern, and swallows a refusal', async () => {
-    const { term } = open('p1');
+  it('opens a clicked link once no double click can follow, never one a click selects, and swallows a refusal', async () => {
+    vi.useFakeTimers();
+    const { term, mount } = open('p1');
+    const click = FakeWebLinksAddon.last?.handler as (event: MouseEvent, uri: string) => void;
     expect(FakeWebLinksAddon.last?.options?.urlRegex).toBe(LINK_PATTERN);
     expect(term.linkProviders).toHaveLength(1);
     backend.openUrl.mockRejectedValueOnce('refused');
-    FakeWebLinksAddon.last?.handler?.(new MouseEvent('click'), 'https://example.org/');
-    await nextTask();
-    expect(backend.openUrl).toHaveBeenCalledWith('https://example.org/');
+    click(new MouseEvent('mouseup', { detail: 1 }), 'https://a.example/');
+    vi.advanceTimersByTime(LINK_OPEN_DELAY_MS - 1);
+    expect(backend.openUrl).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(backend.openUrl.mock.calls).toEqual([['https://a.example/']]);
+    // A double click: its second press takes back the first click's opening; its release selects.
+    click(new MouseEvent('mouseup', { detail: 1 }), 'https://b.example/');
+    mount.dispatchEvent(new MouseEvent('mousedown', { detail: 2 }));
+    click(new MouseEvent('mouseup', { detail: 2 }), 'https://b.example/');
+    // A drag ends with the link selected.
+    term.selection = 'https://b.example/';
+    click(new MouseEvent('mouseup', { detail: 1 }), 'https://b.example/');
+    vi.advanceTimersByTime(LINK_OPEN_DELAY_MS);
+    expect(backend.openUrl).toHaveBeenCalledTimes(1);
   });
 
   it('refuses the wheel on the alternate screen only when altScreenWheel is off', () => {

@@ -33,6 +33,13 @@ export const INPUT_RECENT_MS = 1000;
 const HIDDEN_FLUSH_MS = 16;
 /** A mount narrower or lower than this is hidden or collapsed and is never measured. */
 const MIN_MOUNT_PX = 8;
+/**
+ * A click on a link opens it once this long has passed without the next press of a double click:
+ * the first click of a double or triple click, which selects the link, would open it as well.
+ * Longer than the desktops' usual double-click times (400 ms in GTK, 500 ms in Windows).
+ */
+export const LINK_OPEN_DELAY_MS = 500;
+
 export type InputRoute = (data: string) => void;
 
 export interface CreateOptions {
@@ -158,9 +165,7 @@ export class TerminalInstance {
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
-    const openLink = (_event: MouseEvent, uri: string) => {
-      host.openUrl(uri).catch(ignore);
-    };
+    const openLink = this.linkOpener(host);
     term.loadAddon(new WebLinksAddon(openLink, { urlRegex: LINK_PATTERN }));
     term.registerLinkProvider(internationalLinks(term, openLink));
     term.unicode.activeVersion = '11';
@@ -194,6 +199,33 @@ export class TerminalInstance {
       // Full-screen programs get no wheel at all: neither cursor keys nor mouse reports.
       term.attachCustomWheelEventHandler(() => term.buffer.active.type !== 'alternate');
     }
+  }
+
+  /**
+   * What a click on a link does: opens it, unless the release ended a selection (a drag, or the
+   * second or third click of a double or triple click, which select); a click that a second one
+   * follows is the start of a double click, so a click opens only after LINK_OPEN_DELAY_MS.
+   */
+  private linkOpener(host: TerminalHost): (event: MouseEvent, uri: string) => void {
+    /** The latest click's opening, which the second press of a double click cancels. */
+    let pending: Undo | null = null;
+    this.owned.add(
+      listen(
+        this.mount,
+        'mousedown',
+        (event) => {
+          if ((event as MouseEvent).detail > 1) pending?.();
+        },
+        true,
+      ),
+    );
+    return (event, uri) => {
+      if (event.detail > 1 || this.term.hasSelection()) return;
+      pending = this.owned.timeout(() => {
+        pending = null;
+        host.openUrl(uri).catch(ignore);
+      }, LINK_OPEN_DELAY_MS);
+    };
   }
 
   /** Pastes text as the terminal does (bracketed when the program asked for it), made safe first. */
