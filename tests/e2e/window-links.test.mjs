@@ -1,6 +1,7 @@
 // Links and mouse selections in the real program under Xvfb, with a real shell printing the text:
-// which address a click on a printed link opens (a recording `xdg-open` stands first on PATH), and
-// that a click which selects opens nothing. xdotool moves and presses the mouse.
+// which address a click on a printed link opens (a recording `xdg-open` stands first on PATH), that
+// a click which selects opens nothing, and that the desktop's primary selection holds what a copy
+// holds. xdotool moves and presses the mouse; xclip reads the selections.
 import assert from 'node:assert/strict';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
@@ -100,6 +101,7 @@ before(async () => {
   await writeFile(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
   await chmod(path.join(bin, 'xdg-open'), 0o755);
   await writeFile(path.join(work, 'links.txt'), [...LINKS.map(([line]) => line), `sentinel ${SENTINEL} end`, ''].join('\n'));
+  await writeFile(path.join(work, 'code.py'), 'def f(x):\n    if x:\n        return 1\n    return 2\n');
   const config = {
     schemaVersion: 1,
     settings: { defaultShell: '/bin/bash', shellArgs: ['--noprofile', '--norc'], defaultCwd: work, locale: 'en' },
@@ -115,7 +117,7 @@ before(async () => {
       },
     ],
   };
-  const needles = [...LINKS.map(([, needle]) => needle), SENTINEL];
+  const needles = [...LINKS.map(([, needle]) => needle), SENTINEL, 'def f(x):', 'return 2'];
   host = await startHost({
     script: observer(needles),
     configFile: JSON.stringify(config),
@@ -193,4 +195,20 @@ test('selecting a link by a double click, a triple click or a drag opens nothing
 
   // The sentinel's plain click opens it.
   assert.deepEqual(await openedBeforeSentinel(start, found, 'the sentinel'), []);
+});
+
+test('the primary selection holds the lines a mouse selection copies, line breaks and indents kept', async () => {
+  const shown = await show('code.py', ['def f(x):', 'return 2']);
+  const code = 'def f(x):\n    if x:\n        return 1\n    return 2';
+  await dragFrom(shown.found['def f(x):'].first, shown.found['return 2'].last);
+  await view.until((s) => s.selection === code, 'the four lines selected');
+  // The selection reaches the desktop a moment after the page has it.
+  let primary = '';
+  const readPrimary = async () => (primary = await host.x('xclip', ['-o', '-selection', 'primary']).catch(() => ''));
+  await poll(async () => (await readPrimary()) === code, 'the primary selection').catch(() => {});
+  await host.x('xdotool', ['key', 'ctrl+shift+c']);
+  await view.until((s) => s.selection === '', 'the copy');
+  const copied = await host.x('xclip', ['-o', '-selection', 'clipboard']);
+  assert.equal(copied, code);
+  assert.equal(primary, code);
 });
