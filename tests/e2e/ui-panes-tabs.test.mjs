@@ -341,7 +341,7 @@ test('at 640 x 360 every pane header keeps its title and its shown buttons insid
   await page.close();
 });
 
-test('a double click renames a tab in place; Escape keeps the old name and an empty name restores the derived one', async () => {
+test('a double click renames a tab in place; Escape keeps the old name, an empty name restores the derived one, and the keys go back to the terminal', async () => {
   const { page, errors } = await openApp(served);
   const tab = (await active(page)).tab.id;
   const label = () => page.textContent(`.tab[data-tab-id="${tab}"] .tab-label`);
@@ -375,6 +375,10 @@ test('a double click renames a tab in place; Escape keeps the old name and an em
   await page.keyboard.press('Escape');
   await page.waitForSelector('.tab-rename', { state: 'detached' });
   assert.equal(await label(), 'build server');
+  // The keys go back to the focused pane's terminal after a rename, cancelled or accepted.
+  const focused = (await snapshot(page)).focusedPaneId;
+  await waitForKeyboardIn(page, focused);
+  await runLine(page, focused, 'echo after-cancel', 'after-cancel');
 
   await page.dblclick(`.tab[data-tab-id="${tab}"]`);
   await input.waitFor();
@@ -383,6 +387,8 @@ test('a double click renames a tab in place; Escape keeps the old name and an em
   await page.waitForSelector('.tab-rename', { state: 'detached' });
   assert.equal(await label(), 'preview');
   assert.equal((await active(page)).tab.title, null);
+  await waitForKeyboardIn(page, focused);
+  await runLine(page, focused, 'echo after-accept', 'after-accept');
   assert.deepEqual(errors, []);
   await page.close();
 });

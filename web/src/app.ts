@@ -138,6 +138,13 @@ export class FrontEndApp {
       onRenameTab: (id, text) => {
         store.renameTab(id, text);
         store.setEditing(null);
+        // The keys go back to the terminal once the field is gone, unless they went elsewhere.
+        this.owned.frame(() => {
+          const active = document.activeElement;
+          if (active === null || active === document.body || active.classList.contains('tab-rename')) {
+            focusTerminal(store.state.focusedPaneId);
+          }
+        });
       },
       onAddTab: () => void ctrl.addTab(),
       onSplit: (direction) => void ctrl.split(direction),
