@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { baseName, fileNameOf } from '../../web/src/helpers';
+import { baseName, expandHome, fileNameOf } from '../../web/src/helpers';
 
 describe('path segments', () => {
   it.each([
@@ -12,5 +12,20 @@ describe('path segments', () => {
   ])('%j: baseName %j, fileNameOf %j', (path, base, file) => {
     expect(baseName(path)).toBe(base);
     expect(fileNameOf(path)).toBe(file);
+  });
+});
+
+describe('a typed folder\'s home form', () => {
+  it.each([
+    ['~', '/home/me', '/home/me'],
+    ['~/src', '/home/me/', '/home/me/src'],
+    ['~/src', '/', '/src'],
+    ['~', '/', '/'],
+    ['~/src', 'C:\\Users\\me', 'C:\\Users\\me/src'],
+    ['~/src', '', '~/src'],
+    ['~me/src', '/home/me', '~me/src'],
+    ['/srv/~', '/home/me', '/srv/~'],
+  ])('%j with the home %j is %j', (typed, home, folder) => {
+    expect(expandHome(typed, home)).toBe(folder);
   });
 });

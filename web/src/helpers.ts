@@ -1,5 +1,6 @@
 // Small helpers every layer of the page uses: the text of a failure, the last segment of a path,
-// and the handler of a failure that is deliberately ignored. Free of the DOM.
+// a typed folder's home form, and the handler of a failure that is deliberately ignored. Free of
+// the DOM.
 
 /** The text a failure carries: the host rejects with a text, script failures are Errors. */
 export function errorText(error: unknown): string {
@@ -26,3 +27,13 @@ export const baseName = (path: string): string => lastPathSegment(path, 'skip');
 
 /** A file's name: a path ending in a separator names no file and is given back whole. */
 export const fileNameOf = (path: string): string => lastPathSegment(path, 'whole-path');
+
+/**
+ * A folder as the user typed it, with a leading "~" or "~/" read as their home folder, as a shell
+ * reads it ("~name" is left alone); given back unchanged when it has neither or there is no home.
+ */
+export function expandHome(path: string, home: string): string {
+  const typed = path.trim();
+  if (home === '' || !(typed === '~' || typed.startsWith('~/'))) return path;
+  return home.replace(/[/\\]+$/, '') + typed.slice(1) || home;
+}

@@ -366,6 +366,28 @@ describe('workspaces and clipboard', () => {
     expect(backend.spawned.at(-1)?.cwd).toBe('/srv/new-proj/');
   });
 
+  it('reads a leading ~ of a typed folder as the home folder, in the new and the edit dialog', async () => {
+    await start();
+    const adding = ctrl.addWorkspaceInteractive();
+    await settle();
+    ctrl.store.resolvePrompt({ value: '', second: ' ~/src/proj ' });
+    await adding;
+    expect(ctrl.store.ws).toMatchObject({ name: 'proj', root: '/home/me/src/proj' });
+    expect(backend.pathExists).toHaveBeenLastCalledWith('/home/me/src/proj');
+    expect(backend.spawned.at(-1)?.cwd).toBe('/home/me/src/proj');
+    expect(toastTexts()).toEqual([['success', translate('toast.wsCreated', { name: 'proj' })]]);
+    for (const [typed, root] of [
+      ['~', '/home/me'],
+      ['~other/x', '~other/x'],
+      ['src/~/x', 'src/~/x'],
+    ]) {
+      const editing = ctrl.editWorkspaceInteractive(ctrl.store.ws?.id ?? '');
+      ctrl.store.resolvePrompt({ value: '', second: typed });
+      await editing;
+      expect(ctrl.store.ws?.root).toBe(root);
+    }
+  });
+
   it('copies through the browser clipboard when the plug-in fails, and reports a failed read', async () => {
     await start();
     await ctrl.mountPane('p1');
@@ -426,6 +448,15 @@ describe('settings', () => {
     expect(ctrl.store.state.config.workspaces).toHaveLength(1);
     expect(backend.saveConfig).toHaveBeenCalledTimes(1);
     expect(toastTexts()).toEqual([['success', translate('toast.resetDone')]]);
+  });
+
+  it('stores a default folder typed with a leading ~ as the folder in the home folder', async () => {
+    await start();
+    ctrl.settings.change({ defaultCwd: '~/work' });
+    expect(ctrl.store.settings.defaultCwd).toBe('/home/me/work');
+    expect(vi.mocked(backend.saveConfig).mock.lastCall?.[0].settings.defaultCwd).toBe('/home/me/work');
+    ctrl.settings.change({ defaultCwd: '' });
+    expect(ctrl.store.settings.defaultCwd).toBe('');
   });
 
   it('stores a custom shell trimmed and a chosen default folder, each saved at once', async () => {

@@ -3,7 +3,7 @@
 import { openDirectoryDialog, readClipboardText, writeClipboardText } from '../backend/plugins';
 import { PREVIEW_KIND, type Backend } from '../backend/types';
 import { afterTwoFrames } from '../frames';
-import { baseName, ignore } from '../helpers';
+import { baseName, expandHome, ignore } from '../helpers';
 import { translate, type MessageKey, type MessageParams } from '../i18n';
 import { Disposables } from '../lifecycle';
 import { newId, type SplitDirection } from '../model/config';
@@ -236,7 +236,7 @@ export class Controller {
       pickDirectory: true,
     });
     if (!answer) return;
-    const dir = (answer.second ?? '').trim();
+    const dir = this.typedFolder(answer.second ?? '').trim();
     if (dir === '') {
       this.store.toast('warn', translate('toast.needWsDir'));
       return;
@@ -247,6 +247,11 @@ export class Controller {
     await this.afterWorkspaceSwitch();
     if (exists === false) this.store.toast('warn', translate('toast.dirMissingWs', { root: dir }));
     else this.store.toast('success', translate('toast.wsCreated', { name: ws.name }));
+  }
+
+  /** A folder the user typed, "~" read as the home folder: what is stored and sent is its real path. */
+  typedFolder(path: string): string {
+    return expandHome(path, this.store.state.systemInfo?.homeDir ?? '');
   }
 
   async directoryExists(path: string): Promise<boolean | null> {
@@ -270,7 +275,7 @@ export class Controller {
       pickDirectory: true,
     });
     if (!answer) return;
-    const root = (answer.second ?? ws.root).trim() || ws.root;
+    const root = this.typedFolder(answer.second ?? ws.root).trim() || ws.root;
     const name = answer.value.trim() || ws.name;
     this.store.renameWorkspace(wsId, name, root);
     this.store.toast('success', translate('toast.wsUpdated'));

@@ -21,7 +21,8 @@ export class SettingsActions {
     const { ctrl } = this;
     const { store } = ctrl;
     const before = store.settings;
-    store.updateSettings(partial);
+    const { defaultCwd } = partial;
+    store.updateSettings(defaultCwd === undefined ? partial : { ...partial, defaultCwd: ctrl.typedFolder(defaultCwd) });
     const after = store.settings;
     ctrl.applyTheme();
     if (after.locale !== before.locale) applyLocaleSetting(after.locale);
