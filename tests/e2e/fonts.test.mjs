@@ -1,6 +1,7 @@
 // The fonts installed on this machine: every interface language has one that covers its script,
 // so that no text of the interface, nor a language's own name in the language list, is drawn as
-// empty boxes. fontconfig decides what a language needs (`fc-list :lang=<code>`).
+// empty boxes, and a colour font draws the emoji that shells and programs print. fontconfig
+// decides what a language needs (`fc-list :lang=<code>`) and which fonts hold which characters.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
@@ -35,4 +36,12 @@ test('every interface language has an installed font that covers it', async () =
     if (stdout.trim() === '') missing.push(`${tag} (${name}): no font for the language code ${lang}`);
   }
   assert.deepEqual(missing, [], `install a font for: ${missing.join('; ')}`);
+});
+
+test('a colour font covers the emoji programs print, flags included', async () => {
+  // 🙂 ✅ 👍 ❤, the regional indicators that make the flag 🇺🇸, and 👩 💻 with the joiner that
+  // makes them one picture (👩‍💻).
+  const emoji = ['1f642', '2705', '1f44d', '2764', '1f1fa', '1f1f8', '1f469', '1f4bb', '200d'];
+  const { stdout } = await run('fc-list', [`:charset=${emoji.join(' ')}:color=true`, 'family']);
+  assert.notEqual(stdout.trim(), '', 'install a colour emoji font');
 });
