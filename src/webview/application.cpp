@@ -6,6 +6,7 @@
 #include "webview/asset_scheme.hpp"
 #include "webview/assets.hpp"
 #include "webview/command_router.hpp"
+#include "webview/desktop_scheme.hpp"
 #include "webview/page_events.hpp"
 #include "webview/page_restarts.hpp"
 #include "webview/policy.hpp"
@@ -54,6 +55,7 @@ struct Application::Runtime final : WindowOwner {
     GObjectPtr<WebKitWebContext> web_context;
     std::vector<std::unique_ptr<WebWindow>> windows;
     PageRestarts page_restarts;
+    std::unique_ptr<DesktopColorScheme> color_scheme;
     int exit_code = 0;
     bool started = false;
 
@@ -203,9 +205,9 @@ Result<Application> AppBuilder::build(AppContext context) && {
     auto runtime = std::move(runtime_);
     runtime->context = std::move(context);
     const GeneratedContext& generated = *runtime->context.generated;
-    if (generated.window.dark_theme) {
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    }
+    // The window's dark theme stays with its frame (keep_dark_frame): GTK's own dark preference
+    // is the one the pages read, so it is left to the desktop.
+    runtime->color_scheme = std::make_unique<DesktopColorScheme>();
     // A focused text field's caret blinks by GTK's settings, and each blink has the web view draw
     // and keeps its frame clock running; the hidden field that takes a terminal's keys has the
     // focus all the time, and the terminal draws a cursor of its own. The longest blink time keeps

@@ -2,6 +2,7 @@
 
 #include "common/messages.hpp"
 #include "webview/application.hpp"
+#include "webview/desktop_scheme.hpp"
 #include "webview/policy.hpp"
 
 #include <cmath>
@@ -130,6 +131,9 @@ WebWindow::WebWindow(WindowOwner& owner, const AppContext& context, WebKitWebCon
         }
         gtk_window_set_icon_list(window_, icons);
         g_list_free(icons);
+    }
+    if (config.dark_theme) {
+        keep_dark_frame(window_);
     }
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);

@@ -21,7 +21,7 @@ window.addEventListener('load', async () => { try {
   const opener = await import(new URL(${JSON.stringify(modules.opener)}, location.href).href);
   const settle = (promise) => promise.then((ok) => ({ ok: ok ?? null }), (err) => ({ err: String(err) }));
 
-  report({ step: 'bridge', keys: Object.keys(window.__tarnwickBridge), dark: matchMedia('(prefers-color-scheme: dark)').matches });
+  report({ step: 'bridge', keys: Object.keys(window.__tarnwickBridge) });
 
   report({ step: 'unknown', result: await settle(core.invoke('nope', {})) });
   report({ step: 'unknown-plugin', result: await settle(core.invoke('clipboard.readHtml', {})) });
@@ -180,7 +180,8 @@ test('the window shows the embedded page: title, size, minimum size, screenshot'
   const pixel = await host.x('convert', [shot, '-format', '%[pixel:p{700,450}]', 'info:']);
   assert.equal(pixel.replace(/^srgb\((.*)\)$/, '$1'), ready.painted.replace(/^rgb\((.*)\)$/, '$1').replaceAll(' ', ''));
   assert.notEqual(pixel, 'srgb(255,255,255)');
-  assert.equal((await step('bridge')).dark, true);
+  // The window takes the dark theme: the window manager draws its frame by this variant.
+  assert.match(await host.x('xprop', ['-id', id, '_GTK_THEME_VARIANT']), /= "dark"$/m);
 });
 
 test('the bridge object exposes invoke, listen and emit and nothing that holds the key', async () => {
