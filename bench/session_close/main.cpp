@@ -1,4 +1,5 @@
-// Times kill_all_sessions, the window's end, over (a) one session whose shell ignores the hang-up,
+// Times the window's end (kill_all_sessions, and the wait for its hang-up to be over, which the
+// window's end does with a limit) over (a) one session whose shell ignores the hang-up,
 // so that closing it takes the whole grace before the kill, (b) eight such sessions, which share
 // one grace, and (c) eight sessions whose shells end on the hang-up at once (what remains is the
 // cost of finding what runs on the terminals). Rounds interleave the three; prints the median and
@@ -51,7 +52,7 @@ class ReadySink final : public EventSink {
 };
 
 /// Starts `count` sessions running `script`, waits until each has written its first line, and
-/// gives the milliseconds kill_all_sessions takes over them.
+/// gives the milliseconds kill_all_sessions and the end of its hang-up take over them.
 double close_ms(int count, const std::string& script) {
     SessionTable table;
     auto sink = std::make_shared<ReadySink>();
@@ -72,7 +73,10 @@ double close_ms(int count, const std::string& script) {
         std::exit(1);
     }
     const auto start = Clock::now();
-    kill_all_sessions(table);
+    if (!kill_all_sessions(table).wait_for(std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the hang-up did not end\n");
+        std::exit(1);
+    }
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 

@@ -156,7 +156,10 @@ void run_pty_kill(Invocation& invocation, AppState& state) {
     if (failed(invocation, id)) {
         return;
     }
-    pty::kill_session(state.sessions, *id);
+    // Answered without waiting for what the hang-up ends, which may be a program its user may not
+    // signal. The id is forgotten before any other command runs, so no command can see it after
+    // the shell has been released.
+    (void)pty::kill_session(state.sessions, *id);
     state.process_ids.forget(*id);
     invocation.resolve("null");
 }

@@ -6,9 +6,10 @@
 #include "common/result.hpp"
 #include "platform/owned.hpp"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ namespace tarnwick::platform {
 
 struct PtyPair;
 struct PtySize;
+class HangUp;
 
 /// What to start in a terminal.
 struct PtyCommand {
@@ -50,7 +52,7 @@ class PtyChild {
 
   private:
     friend class PtySlave;
-    friend void hang_up(std::span<PtyChild* const> children);
+    friend HangUp hang_up(std::vector<PtyChild> children);
     // The system's handle of the process and its exit code once waited for, defined by each
     // system's implementation.
     struct Handle;
@@ -59,14 +61,33 @@ class PtyChild {
     Owned<Handle> handle_;
 };
 
+/// A hang-up under way (see hang_up). Copies share it; dropping them does not stop it.
+class HangUp {
+  public:
+    /// Waits, at most `limit`, until the hang-up has done all it does to the processes: each has
+    /// ended, or has been sent the last kill. A process that may not be signalled, or that waits
+    /// in the system where no signal reaches it, can outlive that. True when it had done so.
+    bool wait_for(std::chrono::milliseconds limit) const;
+
+    /// Its progress, shared with the thread that finishes it (defined in portable/).
+    struct State;
+    explicit HangUp(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
 /// Ends everything that runs on the terminals of `children`, as closing those terminals would:
 /// each child and every other process of its session, and every process that left the session
 /// but still has the terminal as its input, output or error, is sent the hang-up signal and given
 /// a short grace (shared by all of them) to end; what is left is killed. Call it while the
-/// terminals are still open. The children still have to be waited for; a child already waited
-/// for is skipped. On Windows, where closing the pseudo-console ends what runs on it, each child
-/// is ended and waited for.
-void hang_up(std::span<PtyChild* const> children);
+/// terminals are still open. It returns once the hang-up signal is sent, so that the terminals may
+/// be closed at once (which hangs them up too); the grace and the kill go on on a thread of their
+/// own ("pty-hang-up"), which holds each terminal's number and each child's process id (the id of
+/// its session, which the kill looks for) until it is done, and then releases each child to be
+/// reaped once it ends. On Windows, where closing the pseudo-console ends what runs on it, each
+/// child is ended at once and waited for on that thread.
+HangUp hang_up(std::vector<PtyChild> children);
 
 /// The slave side of a terminal: what the child is attached to.
 class PtySlave {

@@ -51,20 +51,20 @@ void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t 
     }
 }
 
-void kill_session(SessionTable& table, std::string_view id) {
+platform::HangUp kill_session(SessionTable& table, std::string_view id) {
     std::scoped_lock lock(table.mutex);
     const auto it = table.sessions.find(id);
     if (it == table.sessions.end()) {
-        return;
+        return platform::hang_up({});
     }
+    // `node` is dropped as this returns, before the lock is released: closing the terminal ends
+    // the session's output, so its pump emits "pty:exit".
     auto node = table.sessions.extract(it);
     Session* const ended = &node.mapped();
-    end_sessions({&ended, 1});
-    // `node` is dropped before the lock is released: closing the terminal ends the session's
-    // output, so its pump emits "pty:exit".
+    return end_sessions({&ended, 1});
 }
 
-void kill_all_sessions(SessionTable& table) {
+platform::HangUp kill_all_sessions(SessionTable& table) {
     std::scoped_lock lock(table.mutex);
     // Taken out together, so that their terminals are hung up at once and share one grace.
     std::vector<decltype(table.sessions)::node_type> nodes;
@@ -74,22 +74,18 @@ void kill_all_sessions(SessionTable& table) {
         nodes.push_back(table.sessions.extract(table.sessions.begin()));
         ended.push_back(&nodes.back().mapped());
     }
-    end_sessions(ended);
+    return end_sessions(ended);
 }
 
-void end_sessions(std::span<Session* const> sessions) {
-    std::vector<platform::PtyChild*> children;
+platform::HangUp end_sessions(std::span<Session* const> sessions) {
+    std::vector<platform::PtyChild> children;
     children.reserve(sessions.size());
     for (Session* session : sessions) {
-        children.push_back(&session->child);
+        children.push_back(std::move(session->child));
     }
-    // The shells are waited for only after the hang-up, so that no shell's process id, and with
-    // it its session's id, can pass to another process meanwhile.
-    platform::hang_up(children);
-    for (platform::PtyChild* child : children) {
-        // Of no use to the caller: the session goes all the same.
-        [[maybe_unused]] const auto waited = child->wait();
-    }
+    // The hang-up keeps each shell until it has ended, so that no shell's process id, and with it
+    // its session's id, can pass to another process while the hang-up looks for that session.
+    return platform::hang_up(std::move(children));
 }
 
 } // namespace tarnwick::pty

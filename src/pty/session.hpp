@@ -3,6 +3,7 @@
 // under the pane's id. Writing to, resizing and ending them; starting them is in spawn.hpp.
 
 #include "common/result.hpp"
+#include "platform/child_process.hpp"
 #include "platform/terminal.hpp"
 #include "pty/credit.hpp"
 #include "pty/input.hpp"
@@ -56,16 +57,17 @@ Result<void> resize_session(SessionTable& table, std::string_view id, std::uint1
 /// An unknown id does nothing: the session may have ended while the output was on its way.
 void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes);
 
-/// Removes the session, ends everything that runs on its terminal (see end_sessions), then closes
-/// the terminal, all under the table's lock. An unknown id does nothing.
-void kill_session(SessionTable& table, std::string_view id);
+/// Removes the session, hangs up everything that runs on its terminal (see end_sessions), then
+/// closes the terminal, all under the table's lock. Returns without waiting for what it ends: the
+/// hang-up goes on on its own. An unknown id does nothing.
+platform::HangUp kill_session(SessionTable& table, std::string_view id);
 
 /// Kills every session in the table, as kill_session does, all of them at once.
-void kill_all_sessions(SessionTable& table);
+platform::HangUp kill_all_sessions(SessionTable& table);
 
-/// Ends everything that runs on the sessions' terminals (their shells and every job started
-/// there: see platform::hang_up) and waits for the shells. Dropping the sessions afterwards
-/// closes their terminals.
-void end_sessions(std::span<Session* const> sessions);
+/// Hangs up what runs on the sessions' terminals (their shells and every job started there: see
+/// platform::hang_up), which then owns the shells. Dropping the sessions afterwards closes their
+/// terminals.
+platform::HangUp end_sessions(std::span<Session* const> sessions);
 
 } // namespace tarnwick::pty

@@ -251,7 +251,7 @@ Result<PtyChild> PtySlave::spawn(const PtyCommand& command) {
         error != 0) {
         return failure(error);
     }
-    return PtyChild(make_owned<PtyChild::Handle>(pid, terminal.st_rdev));
+    return PtyChild(make_owned<PtyChild::Handle>(pid, terminal.st_rdev, std::string(terminal_name)));
 }
 
 } // namespace tarnwick::platform

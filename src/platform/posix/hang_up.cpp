@@ -1,16 +1,22 @@
 #include "platform/child_process.hpp"
+#include "platform/portable/hang_up_state.hpp"
 #include "platform/posix/child_handle.hpp"
 #include "platform/posix/proc_stat.hpp"
 #include "platform/posix/unique_fd.hpp"
+#include "platform/thread_name.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,10 +33,11 @@ constexpr auto kill_wait = std::chrono::milliseconds(500);
 /// Each round of killing also catches what the previous one's processes started meanwhile.
 constexpr int kill_rounds = 5;
 
-/// A terminal being hung up: the session its shell leads, and its device.
+/// A terminal being hung up: the session its shell leads, and its device while the hang-up holds
+/// it open (once closed, its number may go to a new terminal, and its device with it).
 struct Terminal {
     std::uint32_t session;
-    dev_t device;
+    std::optional<dev_t> device;
 };
 
 // Process descriptors, called directly: the C library's own declarations are missing or unusable
@@ -121,41 +128,85 @@ void wait_until_ended(const std::vector<UniqueFd>& processes, Clock::time_point 
     }
 }
 
+/// The hang-up after its signal, and the children it ends: owned by the thread that finishes it.
+struct HangUpRest {
+    std::vector<Terminal> terminals;
+    /// The terminals' slave sides, held open until the kill is over.
+    std::vector<UniqueFd> held;
+    std::vector<UniqueFd> hung_up;
+    std::vector<PtyChild> children;
+    std::vector<pid_t> child_pids;
+    std::shared_ptr<HangUp::State> state;
+
+    /// The grace, the rounds of killing and the children killed in any case: at most the grace
+    /// and the rounds' waits, whatever the processes do. Then the children are released, each by
+    /// its handle, which waits for it (see PtyChild::Handle).
+    void finish() {
+        wait_until_ended(hung_up, Clock::now() + grace);
+        for (int round = 0; round < kill_rounds; ++round) {
+            const auto left = processes_on(terminals);
+            if (left.empty()) {
+                break;
+            }
+            signal_each(left, SIGKILL);
+            wait_until_ended(left, Clock::now() + kill_wait);
+        }
+        // The children themselves in any case, also where /proc cannot be read.
+        for (const pid_t pid : child_pids) {
+            ::kill(pid, SIGKILL);
+        }
+        held.clear();
+        state->finish();
+        children.clear();
+    }
+};
+
 } // namespace
 
-void hang_up(std::span<PtyChild* const> children) {
+HangUp hang_up(std::vector<PtyChild> children) {
+    auto rest = std::make_shared<HangUpRest>();
+    rest->state = std::make_shared<HangUp::State>();
     // A child that has not been waited for keeps its id, and with it the id of its session: no
-    // other process can be in that session.
-    std::vector<Terminal> terminals;
-    for (const PtyChild* child : children) {
-        if (child->handle_ && !child->handle_->exit_code) {
-            terminals.push_back({static_cast<std::uint32_t>(child->handle_->pid), child->handle_->terminal});
+    // other process can be in that session. Only those are hung up; the rest are released here.
+    for (PtyChild& child : children) {
+        if (child.handle_ && !child.handle_->exit_code) {
+            const PtyChild::Handle& handle = *child.handle_;
+            Terminal terminal{static_cast<std::uint32_t>(handle.pid), std::nullopt};
+            // Opened while the terminal's master side is still open, so it is that terminal.
+            UniqueFd slave(::open(handle.terminal_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened {};
+            if (slave && ::fstat(slave.get(), &opened) == 0 && opened.st_rdev == handle.terminal) {
+                terminal.device = handle.terminal;
+                rest->held.push_back(std::move(slave));
+            }
+            rest->terminals.push_back(terminal);
+            rest->child_pids.push_back(handle.pid);
+            rest->children.push_back(std::move(child));
         }
     }
-    if (terminals.empty()) {
-        return;
+    children.clear();
+    HangUp progress(rest->state);
+    if (rest->terminals.empty()) {
+        rest->state->finish();
+        return progress;
     }
 
-    const auto hung_up = processes_on(terminals);
-    signal_each(hung_up, SIGHUP);
+    rest->hung_up = processes_on(rest->terminals);
+    signal_each(rest->hung_up, SIGHUP);
     // A stopped job acts on the hang-up only once it runs again, as on a terminal's own hang-up.
-    signal_each(hung_up, SIGCONT);
-    wait_until_ended(hung_up, Clock::now() + grace);
+    signal_each(rest->hung_up, SIGCONT);
 
-    for (int round = 0; round < kill_rounds; ++round) {
-        const auto left = processes_on(terminals);
-        if (left.empty()) {
-            break;
-        }
-        signal_each(left, SIGKILL);
-        wait_until_ended(left, Clock::now() + kill_wait);
+    // The rest never holds up the caller: a process that may not be signalled (the root shell of
+    // `sudo -s`) or that waits where no signal reaches it lives as long as it will.
+    try {
+        std::thread([rest] {
+            set_current_thread_name("pty-hang-up");
+            rest->finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        rest->finish(); // without a thread of its own, here: it takes a bounded time
     }
-    // The children themselves in any case, also where /proc cannot be read.
-    for (const PtyChild* child : children) {
-        if (child->handle_ && !child->handle_->exit_code) {
-            ::kill(child->handle_->pid, SIGKILL);
-        }
-    }
+    return progress;
 }
 
 } // namespace tarnwick::platform

@@ -3,6 +3,8 @@
 #include "common/messages.hpp"
 #include "platform/env.hpp"
 #include "platform/portable/command_check.hpp"
+#include "platform/portable/hang_up_state.hpp"
+#include "platform/thread_name.hpp"
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/console.hpp"
 #include "platform/windows/environment.hpp"
@@ -11,6 +13,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace tarnwick::platform {
 
@@ -169,15 +173,33 @@ Result<int> PtyChild::wait() {
     return *handle_->exit_code;
 }
 
-void hang_up(std::span<PtyChild* const> children) {
-    // Closing the pseudo-console ends the processes attached to it; here each child is ended and
-    // waited for, so that what follows finds it gone.
-    for (PtyChild* child : children) {
-        if (child->handle_ && !child->handle_->exit_code) {
-            (void)child->kill();
-            (void)child->wait();
-        }
+HangUp hang_up(std::vector<PtyChild> children) {
+    // Closing the pseudo-console ends the processes attached to it; here each child is ended at
+    // once. Its end is waited for on a thread of its own, which holds its handle until then, so
+    // that its process id cannot pass to another process meanwhile: a process whose end waits on
+    // a driver must not hold up the caller.
+    auto state = std::make_shared<HangUp::State>();
+    std::erase_if(children, [](const PtyChild& child) { return !child.process_id(); });
+    for (PtyChild& child : children) {
+        (void)child.kill();
     }
+    auto ending = std::make_shared<std::vector<PtyChild>>(std::move(children));
+    const auto finish = [ending, state] {
+        for (PtyChild& child : *ending) {
+            (void)child.wait();
+        }
+        state->finish();
+        ending->clear();
+    };
+    try {
+        std::thread([finish] {
+            set_current_thread_name("pty-hang-up");
+            finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        state->finish(); // the handles are closed here; the processes end on their own
+    }
+    return HangUp(std::move(state));
 }
 
 // ---- PtySlave ----

@@ -8,10 +8,14 @@
 #include "support/temp_dir.hpp"
 #include "support/wine.hpp"
 
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +25,11 @@
 #include "platform/windows/win32.hpp"
 #else
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +43,15 @@ using tarnwick::testing::eventually;
 using tarnwick::testing::TempDir;
 using tarnwick::testing::written_text;
 
+/// Who the tool runs as: the test's own user, or (on POSIX systems, when the test runs as root)
+/// the unprivileged user "nobody", who may not signal root's processes.
+enum class CliUser { own, unprivileged };
+
 /// The tool, started with pipes for its standard input and output; its output lines are read on a
 /// thread of their own and kept, parsed.
 class HostCli {
   public:
-    HostCli() {
+    explicit HostCli([[maybe_unused]] CliUser user = CliUser::own) {
 #ifdef _WIN32
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE input_read = nullptr;
@@ -75,16 +86,30 @@ class HostCli {
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         char* argv[] = {const_cast<char*>(TARNWICK_HOST_CLI), nullptr};
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, TARNWICK_HOST_CLI, &actions, nullptr, argv, environ) == 0) {
+        if (user == CliUser::unprivileged) {
+            // Only async-signal-safe calls between the fork and the exec.
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                constexpr uid_t nobody = 65534;
+                if (::dup2(input[0], STDIN_FILENO) >= 0 && ::dup2(output[1], STDOUT_FILENO) >= 0 &&
+                    ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+                    ::execve(TARNWICK_HOST_CLI, argv, environ);
+                }
+                ::_exit(127);
+            }
             pid_ = pid;
+        } else {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+            pid_t pid = 0;
+            if (::posix_spawn(&pid, TARNWICK_HOST_CLI, &actions, nullptr, argv, environ) == 0) {
+                pid_ = pid;
+            }
+            posix_spawn_file_actions_destroy(&actions);
         }
-        posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(output[1]);
         input_ = input[1];
@@ -156,6 +181,13 @@ class HostCli {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 #endif
     }
+
+#ifndef _WIN32
+    /// The tool's process id.
+    pid_t pid() const {
+        return pid_;
+    }
+#endif
 
   private:
     void send(const std::string& text) {
@@ -302,5 +334,105 @@ TEST(HostCli, AnswersEveryCommandAndStreamsASessionToItsOneExit) {
     EXPECT_EQ(exits_of(cli.events(), "p1"), 1) << "one exit, and nothing after it";
     EXPECT_EQ(cli.events().back()["event"], "pty:exit");
 }
+
+#ifndef _WIN32
+/// Kills a process as the test's own user (root) at the end of a scope.
+struct KilledAtEnd {
+    ~KilledAtEnd() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+    pid_t pid = 0;
+};
+
+/// The real user id of process `pid` (the one that decides who may signal it), as text.
+std::string real_user(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Uid:")) {
+            std::istringstream ids(line.substr(4));
+            std::string real;
+            ids >> real;
+            return real;
+        }
+    }
+    return "";
+}
+
+/// The milliseconds `body` takes.
+template <class Body>
+double milliseconds(Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(HostCli, AKillIsAnsweredWhileAProgramTheUserMayNotSignalLivesOn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "installing the test tool setuid root needs root";
+    }
+    namespace fs = std::filesystem;
+    const TempDir dir;
+    const tarnwick::testing::ScopedEnv config_home("XDG_CONFIG_HOME", dir.text());
+    // Reachable by the unprivileged tool; the program in it runs as root whoever starts it.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const std::string stubborn = dir / "stubborn";
+    fs::copy_file(tarnwick::testing::test_tool("tarnwick-test-stubborn"), stubborn);
+    ASSERT_EQ(::chown(stubborn.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(stubborn.c_str(), 04755), 0);
+
+    HostCli cli(CliUser::unprivileged);
+    const auto start = [&](const std::string& id, const std::string& shell,
+                           const std::vector<std::string>& args) {
+        return cli.call("pty_spawn",
+                        {{"options", {{"id", id}, {"shell", shell}, {"args", args}, {"cwd", dir.text()}}}});
+    };
+    ASSERT_TRUE(start("echo", "/bin/cat", {}).contains("ok"));
+    // The kill of an ordinary shell, measured in this run, is what the others are held to.
+    ASSERT_TRUE(start("plain", "/bin/sh", {"-c", "echo ready; exec sleep 60"}).contains("ok"));
+    ASSERT_TRUE(eventually([&] { return cli.output("plain").find("ready") != std::string::npos; }));
+    const double baseline = milliseconds([&] {
+        EXPECT_EQ(cli.call("pty_kill", {{"id", "plain"}}), json({{"ok", nullptr}}));
+    });
+
+    struct Case {
+        std::string what;
+        std::string shell;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the pane's shell, as after `exec sudo -s`", stubborn, {"60"}},
+        {"a job of the pane's ordinary shell", "/bin/sh", {"-c", stubborn + " 60 & exec sleep 60"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = "p" + std::to_string(&c - cases);
+        ASSERT_TRUE(start(id, c.shell, c.args).contains("ok"));
+        KilledAtEnd program;
+        ASSERT_TRUE(eventually([&] {
+            const std::string out = cli.output(id);
+            return out.find('\n', out.find("stubborn ")) != std::string::npos;
+        })) << cli.output(id);
+        program.pid = std::stoi(cli.output(id).substr(cli.output(id).find("stubborn ") + 9));
+        ASSERT_EQ(real_user(program.pid), "0") << "the unprivileged tool could signal it";
+
+        const double kill = milliseconds([&] {
+            EXPECT_EQ(cli.call("pty_kill", {{"id", id}}), json({{"ok", nullptr}}));
+        });
+        EXPECT_TRUE(tarnwick::platform::process_alive(static_cast<std::uint32_t>(program.pid)))
+            << "answered only once the program had ended";
+        EXPECT_LT(kill, baseline + 1000) << "an ordinary kill took " << baseline << " ms";
+        // The other pane answers meanwhile, and the killed one's output has ended.
+        const std::string key = "key-" + id;
+        EXPECT_EQ(cli.call("pty_write", {{"id", "echo"}, {"data", key}}), json({{"ok", nullptr}}));
+        EXPECT_TRUE(eventually([&] { return cli.output("echo").find(key) != std::string::npos; }));
+        EXPECT_TRUE(eventually([&] { return exits_of(cli.events(), id) == 1; }));
+        EXPECT_TRUE(tarnwick::platform::process_alive(static_cast<std::uint32_t>(program.pid)));
+    }
+    EXPECT_EQ(cli.call("pty_count"), json({{"ok", 1}}));
+}
+#endif
 
 } // namespace

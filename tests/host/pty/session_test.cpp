@@ -193,14 +193,15 @@ TEST_F(Sessions, SizesOfZeroAreRaisedToOne) {
     EXPECT_EQ(sizes(), (std::vector<std::string>{"1 1", "40 120", "1 1"}));
 }
 
-TEST_F(Sessions, KillReturnsAfterTheShellHasEndedAndOneExitFollows) {
+TEST_F(Sessions, KillEndsTheShellAndOneExitFollows) {
     const auto spawned =
         spawn(scripted("p1", "echo started; exec sleep 1000", {"print", "started\n", "wait"}));
     ASSERT_TRUE(spawned.pid);
     ASSERT_TRUE(sink->wait_for_output("p1", "started"));
-    kill_session(table, "p1");
-    EXPECT_TRUE(process_gone(*spawned.pid)) << "killed and waited for before kill_session returns";
+    const auto ending = kill_session(table, "p1");
     EXPECT_EQ(session_count(table), 0u);
+    EXPECT_TRUE(ending.wait_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(eventually([&] { return process_gone(*spawned.pid); })) << "killed and reaped";
 
     ASSERT_TRUE(sink->wait_for_exit("p1"));
     ASSERT_TRUE(pumps_done(sink));
@@ -236,10 +237,11 @@ TEST_F(Sessions, KillAllEndsEverySession) {
         pids.push_back(*spawn(scripted(id, "exec sleep 1000", {"wait"})).pid);
     }
     EXPECT_EQ(session_count(table), 3u);
-    kill_all_sessions(table);
+    const auto ending = kill_all_sessions(table);
     EXPECT_EQ(session_count(table), 0u);
+    EXPECT_TRUE(ending.wait_for(std::chrono::seconds(10)));
     for (const auto pid : pids) {
-        EXPECT_TRUE(process_gone(pid));
+        EXPECT_TRUE(eventually([&] { return process_gone(pid); }));
     }
     ASSERT_TRUE(pumps_done(sink));
     for (const char* id : {"a", "b", "c"}) {
@@ -263,6 +265,9 @@ TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
         {"own-group", "(set -m; sleep 1007 & echo $! > own-group)", true},
         {"own-session-on-the-terminal",
          "setsid sh -c 'echo $$ > own-session-on-the-terminal; exec sleep 1008' &", true},
+        // Found by its terminal only after the terminal's master side has closed.
+        {"own-session-ignores-hang-up",
+         "setsid sh -c 'trap \"\" HUP; echo $$ > own-session-ignores-hang-up; exec sleep 1010' &", true},
         // Keeps the terminal open, as a multiplexer's server keeps its clients', but not as its
         // input or output.
         {"daemon", "setsid sh -c 'echo $$ > daemon; exec sleep 1009' 5<&0 </dev/null >/dev/null 2>&1 &",
@@ -286,17 +291,19 @@ TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
         }
         return pids;
     };
-    const std::pair<std::string, std::function<void()>> closings[] = {
+    // Each gives the hang-ups it started, where it can.
+    using Closing = std::function<std::vector<tarnwick::platform::HangUp>()>;
+    const std::pair<std::string, Closing> closings[] = {
         {"pty_kill",
          [&] {
-             kill_session(table, "a");
-             kill_session(table, "b");
+             return std::vector{kill_session(table, "a"), kill_session(table, "b")};
          }},
-        {"the window's end", [&] { kill_all_sessions(table); }},
+        {"the window's end", [&] { return std::vector{kill_all_sessions(table)}; }},
         {"a new session under the id",
          [&] {
              spawn(sh("a", "exit"));
              spawn(sh("b", "exit"));
+             return std::vector<tarnwick::platform::HangUp>{};
          }},
     };
     for (const auto& [closing, close] : closings) {
@@ -309,19 +316,42 @@ TEST_F(Sessions, ClosingATerminalEndsEveryJobThatRunsOnIt) {
                 ASSERT_TRUE(tarnwick::platform::process_alive(pid)) << job;
             }
         }
-        close();
+        for (const auto& ending : close()) {
+            EXPECT_TRUE(ending.wait_for(std::chrono::seconds(10)));
+        }
+        // What ends goes first: what stays is looked at once the rest has gone.
+        std::vector<std::pair<std::string, std::uint32_t>> staying;
         for (const auto& pids : started) {
             for (const auto& [name, pid] : pids) {
                 const auto job = std::find_if(std::begin(jobs), std::end(jobs),
                                               [&](const Job& j) { return j.name == name; });
-                const bool alive = tarnwick::platform::process_alive(pid);
-                EXPECT_EQ(alive, job != std::end(jobs) && !job->ends) << name;
-                if (alive) {
-                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                if (job != std::end(jobs) && !job->ends) {
+                    staying.emplace_back(name, pid);
+                } else {
+                    EXPECT_TRUE(eventually([&] { return !tarnwick::platform::process_alive(pid); })) << name;
                 }
             }
         }
+        for (const auto& [name, pid] : staying) {
+            EXPECT_TRUE(tarnwick::platform::process_alive(pid)) << name;
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
     }
+}
+
+TEST_F(Sessions, AHangUpStillKillingLeavesTheNextTerminalAlone) {
+    // A shell that ignores the hang-up and lets go of its terminal: the kill comes only after the
+    // grace, when the terminal is closed and its number may have gone to the next one opened.
+    const auto stubborn =
+        spawn(sh("old", "trap '' HUP; echo ready; exec sleep 1000 </dev/null >/dev/null 2>&1"));
+    ASSERT_TRUE(sink->wait_for_output("old", "ready"));
+    const auto ending = kill_session(table, "old");
+    const auto next = spawn(sh("new", "echo ready; exec sleep 1000"));
+    ASSERT_TRUE(sink->wait_for_output("new", "ready"));
+    ASSERT_TRUE(ending.wait_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(eventually([&] { return process_gone(*stubborn.pid); }));
+    EXPECT_TRUE(tarnwick::platform::process_alive(*next.pid));
+    EXPECT_EQ(sink->exit_count("new"), 0);
 }
 #endif
 
