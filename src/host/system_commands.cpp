@@ -18,6 +18,10 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 } // namespace
 
 bool is_web_address(std::string_view url) {
+    // The opener would be given the address only up to a zero byte.
+    if (url.find('\0') != std::string_view::npos) {
+        return false;
+    }
     // Only the first eight characters decide, and the only characters whose Unicode lower case is
     // one of "http:/s" are their ASCII capitals, so an ASCII comparison is the Unicode rule here.
     const std::string_view text = trim_unicode_space(url);
@@ -32,8 +36,10 @@ Result<void> open_url(std::string_view url) {
 }
 
 bool path_exists(std::string_view path) {
+    // The system would look the path up only as far as a zero byte.
     const std::string_view trimmed = trim_unicode_space(path);
-    return !trimmed.empty() && platform::is_directory(trimmed);
+    return !trimmed.empty() && trimmed.find('\0') == std::string_view::npos &&
+           platform::is_directory(trimmed);
 }
 
 std::string serialize_shells(const std::vector<discovery::ShellEntry>& shells) {

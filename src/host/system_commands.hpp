@@ -13,7 +13,7 @@
 namespace tarnwick::host {
 
 /// Whether `url`, trimmed of Unicode white space and lower-cased, begins with "http://" or
-/// "https://".
+/// "https://", and holds no zero byte (the system would take the address only up to it).
 bool is_web_address(std::string_view url);
 
 /// Hands `url`, exactly as given, to the desktop's opener after the check above. Errors:
@@ -21,6 +21,7 @@ bool is_web_address(std::string_view url);
 Result<void> open_url(std::string_view url);
 
 /// Whether `path`, trimmed of Unicode white space, names an existing directory (links followed).
+/// A path holding a zero byte names none.
 bool path_exists(std::string_view path);
 
 /// The list as a compact JSON array of {name, path}.

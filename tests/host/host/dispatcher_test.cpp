@@ -279,8 +279,15 @@ TEST(Dispatcher, APasteIntoAProgramThatDoesNotReadIsAnsweredLaterAndHoldsUpNothi
 
 #endif
 
-const std::string refused_urls[] = {"https:/", "file:///etc/passwd",  "",
-                                    "ftp://x", "javascript:alert(1)", "xhttp://"};
+// The system would take an address only up to a zero byte: one that holds one names none.
+const std::string refused_urls[] = {"https:/",
+                                    "file:///etc/passwd",
+                                    "",
+                                    "ftp://x",
+                                    "javascript:alert(1)",
+                                    "xhttp://",
+                                    std::string("http://a\0b", 10),
+                                    std::string("https://x\0", 10)};
 
 TEST(Dispatcher, OpenUrlRefusesEverythingButWebAddresses) {
     HostFixture host;
@@ -336,9 +343,15 @@ TEST(Dispatcher, PathExistsIsTrueOnlyForDirectories) {
         bool exists;
     };
     const Case cases[] = {
-        {dir.text(), true},    {"  " + dir.text() + "\t\n", true},
-        {dir / "file", false}, {dir / "missing", false},
-        {"", false},           {" \u3000 ", false},
+        {dir.text(), true},
+        {"  " + dir.text() + "\t\n", true},
+        {dir / "file", false},
+        {dir / "missing", false},
+        {"", false},
+        {" \u3000 ", false},
+        // The system would look a path up only as far as a zero byte.
+        {dir.text() + std::string("\0/missing", 9), false},
+        {dir.text() + std::string(1, '\0'), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host.ok("path_exists", {{"path", c.path}}), c.exists) << c.path;
