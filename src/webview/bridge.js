@@ -12,10 +12,16 @@
   const post = port.postMessage.bind(port);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const PageEvent = Event;
+  const dispatch = window.dispatchEvent.bind(window);
+  const settleAll = Promise.allSettled.bind(Promise);
   const keyText = stringify(String(invokeKey));
 
   /** @type {Map<string, Set<{handler: (event: {event: string, payload: unknown}) => void}>>} */
   const listeners = new Map();
+
+  // While the page is told that it is going (beforeClose), the answers to what it invokes.
+  let leaving = null;
 
   function invoke(command, args) {
     let argsText;
@@ -26,11 +32,13 @@
     }
     if (typeof argsText !== 'string') argsText = '{}';
     const message = '{"cmd":' + stringify(String(command)) + ',"key":' + keyText + ',"args":' + argsText + '}';
-    return post(message).then((text) => {
+    const answered = post(message).then((text) => {
       const reply = parse(text);
       if ('err' in reply) throw reply.err;
       return reply.ok;
     });
+    if (leaving) leaving.push(answered);
+    return answered;
   }
 
   function listen(event, handler) {
@@ -88,7 +96,23 @@
     }
   }
 
+  // Called by the host when its window is about to close: the page is told that it is going, as a
+  // browser tells a page whose tab is closed ("pagehide"), and the promise settles once every
+  // command it invoked while being told has been answered, so that what it saves on its way out
+  // is written before the window goes.
+  function beforeClose() {
+    const invoked = [];
+    leaving = invoked;
+    try {
+      dispatch(new PageEvent('pagehide'));
+    } finally {
+      leaving = null;
+    }
+    return settleAll(invoked).then(() => undefined);
+  }
+
   const bridge = { invoke, listen, emit };
   Object.defineProperty(bridge, 'deliver', { value: deliver });
+  Object.defineProperty(bridge, 'beforeClose', { value: beforeClose });
   Object.defineProperty(window, '__tarnwickBridge', { value: Object.freeze(bridge) });
 })

@@ -137,10 +137,12 @@ WebWindow::WebWindow(WindowOwner& owner, const AppContext& context, WebKitWebCon
     }
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy-event", G_CALLBACK(on_destroy_event), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 WebWindow::~WebWindow() {
+    stop_close_wait();
     forget_page();
     if (!destroyed_ && window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
@@ -162,6 +164,51 @@ void WebWindow::load_page() {
 void WebWindow::close() {
     if (!destroyed_) {
         gtk_widget_destroy(GTK_WIDGET(window_)); // its destroy handler reports the destroyed event
+    }
+}
+
+void WebWindow::request_close() {
+    if (destroyed_ || closing_) {
+        return;
+    }
+    // The bridge tells the page that it is going and answers once what it invoked then has been
+    // answered; a page without the bridge (not loaded yet, or not ours) answers at once.
+    static constexpr std::string_view leave = "const bridge = window.__tarnwickBridge;"
+                                              "if (bridge && typeof bridge.beforeClose === 'function')"
+                                              "  await bridge.beforeClose();";
+    closing_ = adopt(g_cancellable_new());
+    close_wait_timer_ = g_timeout_add(close_wait_ms, &WebWindow::on_close_wait_over, this);
+    webkit_web_view_call_async_javascript_function(view_.get(), leave.data(),
+                                                   static_cast<gssize>(leave.size()), nullptr, nullptr,
+                                                   nullptr, closing_.get(), &WebWindow::on_page_left, this);
+}
+
+void WebWindow::on_page_left(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    const auto value =
+        adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (!cancelled) { // cancelled: the window went meanwhile
+        static_cast<WebWindow*>(self)->close();
+    }
+}
+
+gboolean WebWindow::on_close_wait_over(gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    window.close_wait_timer_ = 0;
+    window.close();
+    return G_SOURCE_REMOVE;
+}
+
+void WebWindow::stop_close_wait() {
+    if (close_wait_timer_ != 0) {
+        g_source_remove(close_wait_timer_);
+        close_wait_timer_ = 0;
+    }
+    if (closing_) {
+        g_cancellable_cancel(closing_.get());
+        closing_.reset();
     }
 }
 
@@ -312,12 +359,21 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
     window.owner_.on_window_event(window, WindowEvent::CloseRequested);
-    return FALSE; // go on and destroy the window
+    window.request_close();
+    return TRUE; // destroyed once the page is done
+}
+
+// The window's X window was destroyed from outside (`xdotool windowclose`): the page still runs
+// and is let go as on a close.
+gboolean WebWindow::on_destroy_event(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->request_close();
+    return TRUE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
     window.destroyed_ = true;
+    window.stop_close_wait();
     window.forget_page();
     g_signal_handlers_disconnect_by_data(window.content_.get(), self);
     g_signal_handlers_disconnect_by_data(window.view_.get(), self);

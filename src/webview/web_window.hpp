@@ -34,6 +34,11 @@ class WindowOwner {
 inline constexpr std::string_view app_scheme = "tarnwick";
 inline constexpr std::string_view app_origin = "tarnwick://app";
 
+/// How long a closing window waits for its page to finish what it does on its way out (its last
+/// save, a write and a rename): ample for a page that answers, and the longest a page that does not
+/// answer (busy, or hung) can keep the window from going.
+inline constexpr unsigned close_wait_ms = 2000;
+
 /// Whether `uri` belongs to the application's own origin.
 bool is_app_uri(const char* uri);
 
@@ -63,7 +68,11 @@ class WebWindow final : public Window {
     void show();
     /// Loads the application's page afresh, as at the start.
     void load_page();
-    /// Destroys the window, as its close button does once the close is granted.
+    /// Closes the window as its close button does: the page is told that it is going and given
+    /// until the commands it invokes then are answered (its last save), at most `close_wait`,
+    /// before the window is destroyed. Asked again meanwhile, it does nothing more.
+    void request_close();
+    /// Destroys the window at once, with nothing asked of its page.
     void close();
     /// Why the page's process ended the last time, in words, for the program's messages.
     std::string_view page_end_reason() const { return page_end_reason_; }
@@ -96,7 +105,12 @@ class WebWindow final : public Window {
     /// gathered for it.
     void forget_page();
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_destroy_event(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    static void on_page_left(GObject* view, GAsyncResult* result, gpointer self);
+    static gboolean on_close_wait_over(gpointer self);
+    /// Ends the wait of a close for its page, if one waits.
+    void stop_close_wait();
 
     WindowOwner& owner_;
     const AppContext& context_;
@@ -111,6 +125,9 @@ class WebWindow final : public Window {
     /// The entries of the events that came while a delivery was running, in order.
     std::string gathered_;
     std::string_view page_end_reason_;
+    /// Set while a close waits for the page (see request_close), with the timer that ends the wait.
+    GObjectPtr<GCancellable> closing_;
+    guint close_wait_timer_ = 0;
     bool destroyed_ = false;
 };
 

@@ -30,12 +30,20 @@ export async function webviewModulePaths() {
 /**
  * Starts build/tarnwick (or `program`, another build of it) with `script` (page-side source;
  * `report(value)` sends a value to the test), when given, `configFile` as its configuration file,
- * and `configFiles` (path to text) written under its private configuration folder, and resolves to
+ * and `configFiles` (path to text) written under its private configuration folder, under a window
+ * manager when `windowManager` is set (see startXvfb), and resolves to
  * a handle: `next(predicate)` waits for a report, `close()` asks the window to close as a window
  * manager would, `exited` settles with the exit code, `stop()` cleans up.
  */
-export async function startHost({ script, env = {}, configFile, configFiles = {}, program = path.join(buildDir, 'tarnwick') } = {}) {
-  const xvfb = await startXvfb();
+export async function startHost({
+  script,
+  env = {},
+  configFile,
+  configFiles = {},
+  program = path.join(buildDir, 'tarnwick'),
+  windowManager = false,
+} = {}) {
+  const xvfb = await startXvfb({ windowManager });
   const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
   const configHome = path.join(dir, 'config');
   const configDir = path.join(configHome, 'com.tarnwick.terminal');

@@ -21,7 +21,8 @@ interface Posted {
   args: Record<string, unknown>;
 }
 const posted: Posted[] = [];
-// What the host answers: `{ok: value}` or `{err: text}`, as the reply text it sends back.
+// What the host answers: `{ok: value}` or `{err: text}` (or a promise of it), as the reply text it
+// sends back.
 let answer: (message: Posted) => unknown = () => ({ ok: null });
 
 function install(): void {
@@ -34,7 +35,7 @@ beforeAll(() => {
     postMessage(text: string): Promise<string> {
       const message = JSON.parse(text) as Posted;
       posted.push(message);
-      return Promise.resolve(JSON.stringify(answer(message)));
+      return Promise.resolve(answer(message)).then((reply) => JSON.stringify(reply));
     },
   };
   Object.assign(window, { webkit: { messageHandlers: { tarnwick: port } } });
@@ -141,6 +142,26 @@ describe('the injected bridge', () => {
     expect(calls).toEqual(['first', 'second']);
     expect(vi.getTimerCount()).toBe(1); // the error is rethrown from a timer, for the page's log
     vi.clearAllTimers();
+  });
+
+  it('before the window closes, tells the page it is going and settles once what it invoked then is answered', async () => {
+    const held: Record<string, () => void> = {};
+    answer = (m) => new Promise((resolve) => (held[m.cmd] = () => resolve({ ok: null })));
+    void bridge.invoke('pty_write', {}); // earlier, and never answered: not waited for
+    const onHide = () => void bridge.invoke('config_save', {}).catch(() => {});
+    window.addEventListener('pagehide', onHide);
+    let settled = false;
+    const closed = (bridge as unknown as { beforeClose(): Promise<void> }).beforeClose().then(() => {
+      settled = true;
+    });
+    window.removeEventListener('pagehide', onHide);
+    void bridge.invoke('pty_count', {}); // after the page was told: not waited for either
+    expect(posted.map((m) => m.cmd)).toEqual(['pty_write', 'config_save', 'pty_count']);
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    held.config_save();
+    await closed;
+    expect(settled).toBe(true);
   });
 
   it('a subscription the host refuses is not kept', async () => {
