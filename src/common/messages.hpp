@@ -232,6 +232,11 @@ inline constexpr const char* no_display = "cannot open the display";
 inline std::string test_script_unreadable(std::string_view reason) {
     return detail::join("cannot read the test script: ", reason);
 }
+/// Written to standard error; the program goes on, and a logout's signals end it at once.
+inline std::string termination_signals_not_handled(std::string_view reason) {
+    return detail::join(
+        "cannot handle the termination signals, which will end the program without clean-up: ", reason);
+}
 
 // ---- tarnwick-host-cli, the development tool ----
 

@@ -3,10 +3,12 @@
 #include "common/messages.hpp"
 #include "host/dispatcher.hpp"
 #include "host/setup.hpp"
+#include "platform/termination_signals.hpp"
 #include "platform/thread_stack.hpp"
 #include "webview/application.hpp"
 #include "webview/plugins.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -52,7 +54,21 @@ void run_app() {
     if (!application) {
         stop(messages::application_failed(application.error()));
     }
-    std::exit(application->run());
+    // A logout's signals end the program as closing its window does, and then by that signal.
+    std::atomic<int> ended_by = -1;
+    if (auto handled = platform::handle_termination_signals([&](platform::TerminationSignal signal) {
+            ended_by = static_cast<int>(signal);
+            application->request_close();
+        });
+        !handled) {
+        std::fprintf(stderr, "%s\n", messages::termination_signals_not_handled(handled.error()).c_str());
+    }
+    const int code = application->run();
+    if (const int signal = ended_by; signal >= 0) {
+        std::fflush(nullptr);
+        platform::end_by_signal(static_cast<platform::TerminationSignal>(signal));
+    }
+    std::exit(code);
 }
 
 } // namespace tarnwick::host

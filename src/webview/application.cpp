@@ -174,6 +174,19 @@ int Application::run() {
     return runtime_->exit_code;
 }
 
+void Application::request_close() {
+    // At once when this is the main thread, otherwise on it.
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer runtime) {
+            for (const auto& window : static_cast<Runtime*>(runtime)->windows) {
+                window->request_close();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        runtime_.get(), nullptr);
+}
+
 AppBuilder::AppBuilder() : runtime_(std::make_unique<Application::Runtime>()) {}
 AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
 AppBuilder::~AppBuilder() = default;

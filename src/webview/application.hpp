@@ -66,6 +66,10 @@ class Application {
     /// process.
     int run();
 
+    /// Closes every window as its close button does (see WebWindow::request_close), from any
+    /// thread; the loop then ends as it does when the last window is gone.
+    void request_close();
+
   private:
     std::unique_ptr<Runtime> runtime_;
 };

@@ -1,12 +1,15 @@
 // The window goes, and a change made just before stays: a new tab opened and, at once, Alt+F4
-// under a window manager or the window's X window destroyed (`xdotool windowclose`). The page's
-// debounced save is still pending then; the tab must be in the file, and there after a restart.
+// under a window manager, the window's X window destroyed (`xdotool windowclose`), or one of a
+// logout's signals. The page's debounced save is still pending then; the tab must be in the file,
+// and there after a restart. A signal also ends the program as a window close does (every job on
+// its terminals ended) and then by that signal.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { startHost } from './host-app.mjs';
+import { poll, processRunning, startHost } from './host-app.mjs';
 import { appConfig, probePrelude } from './lib/app-probe.mjs';
 
 // Reports the number of tabs of the active workspace at every change of the Store, and once a
@@ -79,6 +82,31 @@ test('a new tab and at once the window destroyed from outside: the tab is saved'
   assert.deepEqual(exited, { code: 0, signal: null });
   assert.equal(tabs, 2);
 });
+
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  test(`${signal} ends the program as a window close does, the new tab saved, and then by ${signal}`, async () => {
+    const work = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-endings-'));
+    let job = 0;
+    try {
+      const { exited, tabs } = await changeAndEnd((host) => process.kill(host.pid, signal), {
+        work,
+        // A job that outlives its terminal's hang-up: only ending the session as a closed pane
+        // ends it ends this one.
+        prepare: async (host) => {
+          await host.typeLine("(trap '' HUP; echo $BASHPID > job; exec sleep 1006) &");
+          const written = () =>
+            readFile(path.join(work, 'job'), 'utf8').then((text) => text.endsWith('\n') && Number(text), () => 0);
+          job = await poll(written, 'the job');
+        },
+      });
+      const jobRuns = await processRunning(job);
+      assert.deepEqual({ exited, tabs, jobRuns }, { exited: { code: null, signal }, tabs: 2, jobRuns: false });
+    } finally {
+      if (job && (await processRunning(job))) process.kill(job, 'SIGKILL');
+      await rm(work, { recursive: true, force: true });
+    }
+  });
+}
 
 test('a page that does not answer holds the close up only for a while', async () => {
   // The page hangs as it is told that it is going: the window goes all the same.

@@ -1,5 +1,6 @@
 // tarnwick-host-cli as a program of its own: requests on its standard input, replies and events
 // on its standard output, every command of the table answered, a session streamed to its end.
+#include "platform/fs.hpp"
 #include "support/base64_decode.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
@@ -166,7 +167,8 @@ class HostCli {
 #endif
     }
 
-    /// Waits until the tool has exited; gives its exit code.
+    /// Waits until the tool has exited; gives its exit code (on POSIX systems 128 plus the number of
+    /// the signal that ended it).
     int wait_for_end() {
 #ifdef _WIN32
         ::WaitForSingleObject(process_.get(), 30000);
@@ -178,7 +180,7 @@ class HostCli {
         while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 #endif
     }
 
@@ -432,6 +434,42 @@ TEST(HostCli, AKillIsAnsweredWhileAProgramTheUserMayNotSignalLivesOn) {
         EXPECT_TRUE(tarnwick::platform::process_alive(static_cast<std::uint32_t>(program.pid)));
     }
     EXPECT_EQ(cli.call("pty_count"), json({{"ok", 1}}));
+}
+
+TEST(HostCli, ALogoutsSignalsEndEverySessionAsTheEndOfInputDoes) {
+    // Jobs that outlive their terminal's hang-up: only ending the sessions as a closed pane ends
+    // them ends these.
+    const char* const jobs[] = {"ignores-hang-up", "nohup", "own-session"};
+    const std::string script = "(trap '' HUP; echo $BASHPID > ignores-hang-up; exec sleep 1006) & "
+                               "nohup sh -c 'echo $$ > nohup; exec sleep 1007' >/dev/null 2>&1 & "
+                               "setsid sh -c 'trap \"\" HUP; echo $$ > own-session; exec sleep 1008' & "
+                               "exec sleep 1009";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TempDir dir;
+        const tarnwick::testing::ScopedEnv config_home("XDG_CONFIG_HOME", dir.text());
+        HostCli cli;
+        const json spawned = cli.call(
+            "pty_spawn",
+            {{"options",
+              {{"id", "p1"}, {"shell", "/bin/bash"}, {"args", {"-c", script}}, {"cwd", dir.text()}}}});
+        ASSERT_TRUE(spawned.contains("ok")) << spawned.dump();
+        std::vector<std::uint32_t> pids = {spawned["ok"]["pid"].get<std::uint32_t>()};
+        for (const char* job : jobs) {
+            ASSERT_TRUE(eventually([&] {
+                const auto text = tarnwick::platform::read_file(dir / job, 64);
+                return text && text->ends_with('\n');
+            })) << job;
+            pids.push_back(std::stoul(*tarnwick::platform::read_file(dir / job, 64)));
+        }
+
+        ASSERT_EQ(::kill(cli.pid(), signal), 0);
+        EXPECT_EQ(cli.wait_for_end(), 128 + signal) << "ended by the signal";
+        for (const std::uint32_t pid : pids) {
+            EXPECT_TRUE(eventually([&] { return !tarnwick::platform::process_alive(pid); })) << pid;
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
 }
 #endif
 
