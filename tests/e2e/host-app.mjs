@@ -31,9 +31,11 @@ export async function webviewModulePaths() {
  * Starts build/tarnwick (or `program`, another build of it) with `script` (page-side source;
  * `report(value)` sends a value to the test), when given, `configFile` as its configuration file,
  * and `configFiles` (path to text) written under its private configuration folder, under a window
- * manager when `windowManager` is set (see startXvfb), and resolves to
- * a handle: `next(predicate)` waits for a report, `close()` asks the window to close as a window
- * manager would, `exited` settles with the exit code, `stop()` cleans up.
+ * manager when `windowManager` is set (see startXvfb), after `prepare(displayEnv)` when given
+ * (it runs on the display before the program starts and resolves to environment variables the
+ * program gets), and resolves to a handle: `next(predicate)` waits for a report, `close()` asks
+ * the window to close as a window manager would, `exited` settles with the exit code, `stop()`
+ * cleans up.
  */
 export async function startHost({
   script,
@@ -42,8 +44,10 @@ export async function startHost({
   configFiles = {},
   program = path.join(buildDir, 'tarnwick'),
   windowManager = false,
+  prepare,
 } = {}) {
   const xvfb = await startXvfb({ windowManager });
+  const prepared = prepare ? await prepare(xvfb.env) : {};
   const dir = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-host-'));
   const configHome = path.join(dir, 'config');
   const configDir = path.join(configHome, 'com.tarnwick.terminal');
@@ -65,7 +69,7 @@ export async function startHost({
 
   const startedAt = Date.now();
   const child = spawn(program, [], {
-    env: { ...xvfb.env, ...testEnv, HOME: home, XDG_CONFIG_HOME: configHome, ...env },
+    env: { ...xvfb.env, ...testEnv, HOME: home, XDG_CONFIG_HOME: configHome, ...prepared, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const reports = [];

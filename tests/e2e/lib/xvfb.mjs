@@ -30,7 +30,7 @@ function stop(child) {
  * once both are ready.
  */
 export async function startXvfb({ width = 1400, height = 900, windowManager = false } = {}) {
-  const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+  const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const display = `:${await firstLine(server, 'Xvfb')}`;
