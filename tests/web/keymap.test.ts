@@ -13,6 +13,7 @@ import {
   resolveAction,
   runAction,
   shortcutList,
+  type ActionName,
   type KeyContext,
   type KeymapApp,
 } from '../../web/src/keymap';
@@ -74,6 +75,19 @@ describe('combinations and lookup', () => {
     const backTab = { key: 'Unidentified', code: 'Tab', ctrlKey: true, shiftKey: true, altKey: false, metaKey: false };
     expect(resolveAction(backTab, noContext)).toBe('prev-tab');
     expect(comboFromEvent({ ...backTab, code: 'KeyQ' })).toBe('ctrl+shift+unidentified');
+  });
+
+  it.each<[string, string, string, ActionName | null]>([
+    ['ctrl+shift+Е', 'KeyT', 'ctrl+shift+t', 'new-tab'], // Russian
+    ['ctrl+shift+Σ', 'KeyS', 'ctrl+shift+s', null], // Greek
+    ['ctrl+и', 'KeyB', 'ctrl+b', 'toggle-sidebar'], // Russian
+    ['ctrl+с', 'KeyC', 'ctrl+c', null],
+    ['с', 'KeyC', 'с', null], // typed as it is without Ctrl or Alt
+    ['ctrl+shift+Д', 'Unidentified', 'ctrl+shift+д', null],
+  ])('reads %s on %s by its place as %s', (keys, code, combo, action) => {
+    const event = { ...press(keys), code };
+    expect(comboFromEvent(event)).toBe(combo);
+    expect(resolveAction(event, noContext)).toBe(action);
   });
 
   it('counts text fields, selects, editable content and the terminal\'s text area as text entry', () => {

@@ -3,6 +3,7 @@
 // actions they run. Keys that match nothing go on to their target, normally the focused terminal.
 import type { Controller } from './controller';
 import { translate, type MessageKey } from './i18n';
+import { latinLetter, type KeyPress } from './key-input';
 import { listen, type Undo } from './lifecycle';
 import { defaultSettings, SETTING_LIMITS } from './model/config';
 import type { FocusDirection } from './model/layout';
@@ -99,15 +100,14 @@ const KEY_NAMES: Readonly<Record<string, string>> = {
   esc: 'escape',
 };
 
-type KeyPress = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'> & Partial<Pick<KeyboardEvent, 'code'>>;
-
 /**
  * The key's value in lower case. With Shift held the X server sends Tab as ISO_Left_Tab, which
- * WebKitGTK reports as "Unidentified": its physical key tells it.
+ * WebKitGTK reports as "Unidentified": its physical key tells it. So does a letter of another
+ * script with Ctrl or Alt, so that the shortcuts work on every layout.
  */
 function keyValue(event: KeyPress): string {
   if (event.key === 'Unidentified' && event.code === 'Tab') return 'tab';
-  return (event.key ?? '').toLowerCase();
+  return latinLetter(event) ?? (event.key ?? '').toLowerCase();
 }
 
 /** "ctrl+shift+d" and the like: the held modifiers in a fixed order, then the key's name. */

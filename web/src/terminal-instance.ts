@@ -16,6 +16,7 @@ import { internationalLinks, LINK_PATTERN } from './links';
 import type { Settings } from './model/config';
 import { guardOutput } from './output-guards';
 import { pasteSafeText } from './paste-text';
+import { routeTypedInput } from './typed-input';
 import { createPieceSizer, timeParses } from './write-pieces';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
@@ -177,6 +178,7 @@ export class TerminalInstance {
     term.onTitleChange((title) => {
       if (!this.disposed && title) this.onTitle?.(title);
     });
+    this.owned.add(routeTypedInput(term));
     term.onData((data) => {
       if (!this.disposed) this.input(data);
     });
