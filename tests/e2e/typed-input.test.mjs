@@ -4,14 +4,32 @@
 // that the module composes dead keys by itself. Keys go in as key codes through XTest under
 // German and Russian layouts, and by name under the US layout.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startHost } from './host-app.mjs';
+import { poll, startHost } from './host-app.mjs';
 import { appConfig, probePrelude } from './lib/app-probe.mjs';
 import { markObserver, setLayout, startReader } from './lib/typing.mjs';
+
+// The longest text the page has handed the host in one write, reported as it grows.
+const writeSizes = `
+setInterval(() => {
+  const handle = window.__tarnwick;
+  if (!handle?.ready() || handle.sized) return;
+  handle.sized = true;
+  const { backend } = handle.app.ctrl;
+  const write = backend.write.bind(backend);
+  let longest = 0;
+  backend.write = (id, data) => {
+    if (data.length > longest) report({ longest: (longest = data.length) });
+    return write(id, data);
+  };
+}, 50);
+`;
 
 let host;
 let scratch;
@@ -21,7 +39,7 @@ let windowId;
 before(async () => {
   scratch = await mkdtemp(path.join(os.tmpdir(), 'tarnwick-typed-'));
   host = await startHost({
-    script: probePrelude + markObserver,
+    script: probePrelude + markObserver + writeSizes,
     configFile: appConfig({ panes: 1, cwd: scratch }),
     env: { GTK_IM_MODULE: 'fcitx' },
   });
@@ -87,6 +105,41 @@ test('keys send what xterm sends', async () => {
   const sent = [];
   for (const [keys] of cases) sent.push([keys, await reader.press(keys)]);
   assert.deepEqual(sent, cases);
+});
+
+/** Puts `text` on the desktop's clipboard, as another program does. */
+async function setClipboard(text) {
+  const xclip = spawn('xclip', ['-selection', 'clipboard', '-i'], { env: host.display, stdio: ['pipe', 'ignore', 'ignore'] });
+  const done = new Promise((resolve, reject) => {
+    xclip.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xclip exited with ${code}`))));
+  });
+  xclip.stdin.end(Buffer.from(text, 'utf8'));
+  await done; // it stays behind, detached, to serve the clipboard until its display ends
+}
+
+test('a 10 MB paste goes to the host in pieces and arrives whole, in order, inside one pair of bracketed-paste markers', async () => {
+  const line = (n) => `${String(n).padStart(7, '0')} 塔 paste line ${'x'.repeat(40)}\n`;
+  const lines = [];
+  for (let n = 0, size = 0; size < 10 * 1024 * 1024; n++) {
+    lines.push(line(n));
+    size += Buffer.byteLength(lines[n]);
+  }
+  const text = lines.join('');
+  await setClipboard(text);
+  const expected = `\x1b[200~${text.replace(/\n/g, '\r')}\x1b[201~`;
+  const got = await reader.typed(async () => {
+    await host.x('xdotool', ['key', 'ctrl+shift+v']);
+    await poll(async () => (await readFile(path.join(scratch, 'typed.bin'))).includes('\x1b[201~'), 'the end marker', 120000);
+  });
+  const sha = (value) => createHash('sha256').update(value).digest('hex');
+  assert.equal(got.split('\x1b[200~').length, 2, 'one start marker');
+  assert.equal(got.split('\x1b[201~').length, 2, 'one end marker');
+  assert.equal(got.length, expected.length);
+  assert.equal(sha(got), sha(expected));
+  // The host reads each write on the thread that draws the window and takes every other key.
+  let longest = 0;
+  for (let report; (report = host.take((r) => r.longest !== undefined)); ) longest = report.longest;
+  assert.ok(longest > 0 && longest <= 1024 * 1024, `the longest write held ${longest} characters`);
 });
 
 // Last: its shortcut opens a tab, which takes the focus from the reader.

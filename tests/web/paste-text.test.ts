@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { pasteSafeText } from '../../web/src/paste-text';
+import { pastePieces, pasteSafeText } from '../../web/src/paste-text';
 
 describe('text made safe to paste', () => {
   it.each([
@@ -12,5 +12,18 @@ describe('text made safe to paste', () => {
     ['line ends, tabs, other controls and Unicode', 'a\r\nb\n\tc\x07 é 塔 🙂 \u2028', 'a\r\nb\n\tc\x07 é 塔 🙂 \u2028'],
   ])('%s', (_what, text, safe) => {
     expect(pasteSafeText(text)).toBe(safe);
+  });
+});
+
+describe('a paste in pieces', () => {
+  it('frames the whole text once and turns line ends into CR', () => {
+    expect(pastePieces('a\r\nb\nc', true, 3)).toEqual(['\x1b[200~a\rb', '\rc\x1b[201~']);
+    expect(pastePieces('a\nb', false, 3)).toEqual(['a\rb']);
+    expect(pastePieces('', true)).toEqual([]);
+  });
+
+  it('cuts no surrogate pair in two', () => {
+    const pieces = pastePieces('ab🙂🙂c', false, 3);
+    expect(pieces).toEqual(['ab', '🙂', '🙂c']);
   });
 });

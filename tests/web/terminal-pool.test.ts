@@ -9,6 +9,7 @@ import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-po
 import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
 import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from './support/fake-xterm';
 import { framesByHand, nextTask } from './support/frames';
+import { PASTE_PIECE_UNITS } from '../../web/src/paste-text';
 
 const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
 const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };
@@ -71,16 +72,41 @@ describe('creating a terminal', () => {
     expect(FakeTerminal.all).toHaveLength(1);
   });
 
-  it('routes typed, pasted and replayed input to onData once each, and titles only when non-empty', () => {
+  it('routes typed, pasted and replayed input to onData once each, and titles only when non-empty', async () => {
     const { term, onData, onTitle } = open('p1');
     term.type('a');
-    pool.paste('p1', 'pasted');
+    pool.paste('p1', 'pasted\nline');
+    await nextTask();
     pool.replayInput('p1', 'again');
     pool.replayInput('p2', 'nowhere');
-    expect(onData.mock.calls).toEqual([['a'], ['pasted'], ['again']]);
+    expect(onData.mock.calls).toEqual([['a'], ['pasted\rline'], ['again']]);
     term.setTitle('');
     term.setTitle('vim');
     expect(onTitle.mock.calls).toEqual([['vim']]);
+  });
+
+  it('pastes in order, piece by piece, each once the one before is taken, and keeps typing behind the paste', async () => {
+    const taken: (() => void)[] = [];
+    const onData = vi.fn((_data: string) => new Promise<void>((resolve) => taken.push(resolve)));
+    pool.create('p1', sizedMount(800, 600), { settings: defaultSettings(), theme: DARK, onData });
+    const term = FakeTerminal.all[0];
+    term.modes.bracketedPasteMode = true;
+    const text = 'x'.repeat(PASTE_PIECE_UNITS * 2 + 5);
+    pool.paste('p1', text);
+    term.type('typed');
+    const sent = () => onData.mock.calls.map(([data]) => data);
+    for (let piece = 1; piece <= 3; piece++) {
+      await nextTask();
+      expect(sent()).toHaveLength(piece); // the next piece waits for this one
+      taken.shift()?.();
+    }
+    await nextTask();
+    expect(sent().join('')).toBe(`\x1b[200~${text}\x1b[201~typed`);
+    expect(term.scrolledToBottom).toBe(1);
+    taken.shift()?.();
+    await nextTask();
+    term.type('later'); // no paste going: at once
+    expect(sent().at(-1)).toBe('later');
   });
 
   it('opens a clicked link once no double click can follow, never one a click selects, and swallows a refusal', async () => {

@@ -15,7 +15,7 @@ import { Disposables, listen, type Undo } from './lifecycle';
 import { internationalLinks, LINK_PATTERN } from './links';
 import type { Settings } from './model/config';
 import { guardOutput } from './output-guards';
-import { pasteSafeText } from './paste-text';
+import { pastePieces, pasteSafeText } from './paste-text';
 import { routeTypedInput } from './typed-input';
 import { createPieceSizer, timeParses } from './write-pieces';
 
@@ -41,7 +41,8 @@ const MIN_MOUNT_PX = 8;
  */
 export const LINK_OPEN_DELAY_MS = 500;
 
-export type InputRoute = (data: string) => void;
+/** Takes input for the pane's session; what it returns settles once the session has taken it. */
+export type InputRoute = (data: string) => void | Promise<unknown>;
 
 export interface CreateOptions {
   settings: Settings;
@@ -147,6 +148,11 @@ export class TerminalInstance {
   private lastRows: number;
   /** The pane's resize requests, run one after another; those still waiting when it is destroyed are dropped. */
   private resizes: Promise<void> = Promise.resolve();
+  /**
+   * The last piece of the pastes still going to the session, or null: a paste goes piece by
+   * piece, each once the one before is taken, and input typed meanwhile follows it.
+   */
+  private pasting: Promise<void> | null = null;
   private disposed = false;
 
   /** Makes the terminal and opens it in `mount`; the caller fits it once it is in place. */
@@ -180,7 +186,7 @@ export class TerminalInstance {
     });
     this.owned.add(routeTypedInput(term));
     term.onData((data) => {
-      if (!this.disposed) this.input(data);
+      if (!this.disposed) this.send(data);
     });
     // The web view pastes by itself too (Shift+Insert): such a paste goes the way of every other.
     this.owned.add(
@@ -230,9 +236,37 @@ export class TerminalInstance {
     };
   }
 
-  /** Pastes text as the terminal does (bracketed when the program asked for it), made safe first. */
+  /**
+   * Pastes text as the terminal does (line ends as CR, bracketed when the program asked for it),
+   * made safe first, in pieces behind any paste still going.
+   */
   paste(text: string): void {
-    if (!this.disposed) this.term.paste(pasteSafeText(text));
+    if (this.disposed) return;
+    const pieces = pastePieces(pasteSafeText(text), this.term.modes.bracketedPasteMode);
+    if (pieces.length === 0) return;
+    this.term.scrollToBottom();
+    this.queueInput(pieces);
+  }
+
+  /** Sends input at once, or behind the paste going. */
+  private send(data: string): void {
+    if (this.pasting) this.queueInput([data]);
+    else void this.input(data);
+  }
+
+  /**
+   * Sends `pieces` one after another behind what is queued. They go on after the terminal is
+   * destroyed: a terminal rebuilt for a new scrollback keeps its session, which must not be left
+   * inside a paste that never ends; a closed pane's session refuses them.
+   */
+  private queueInput(pieces: string[]): void {
+    let tail = this.pasting ?? Promise.resolve();
+    for (const piece of pieces) tail = tail.then(() => this.input(piece)).then(ignore, ignore);
+    const last = tail;
+    this.pasting = last;
+    void last.then(() => {
+      if (this.pasting === last) this.pasting = null;
+    });
   }
 
   /** Queues output for the next flush. */

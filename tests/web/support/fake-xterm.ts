@@ -14,7 +14,8 @@ export class FakeTerminal {
   unicode = { activeVersion: '6' };
   element: HTMLElement | null = null;
   writes: Uint8Array[] = [];
-  pasted: string[] = [];
+  modes = { bracketedPasteMode: false };
+  scrolledToBottom = 0;
   selection = '';
   addons: unknown[] = [];
   wheelHandler: ((e: WheelEvent) => boolean) | null = null;
@@ -99,9 +100,8 @@ export class FakeTerminal {
   clear() {
     this.cleared++;
   }
-  paste(text: string) {
-    this.pasted.push(text);
-    this.type(text);
+  scrollToBottom() {
+    this.scrolledToBottom++;
   }
   /** What the user typing `data` into the terminal produces. */
   type(data: string) {

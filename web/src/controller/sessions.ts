@@ -112,9 +112,7 @@ export class SessionController {
           const title = sanitizeTitle(raw);
           if (title) this.store.setPaneRuntime(paneId, { title, titleAuto: false });
         },
-        onData: (data) => {
-          this.backend.write(paneId, data).catch(ignore);
-        },
+        onData: (data) => this.backend.write(paneId, data).catch(ignore),
       });
       this.pool.fitPane(paneId);
     }
