@@ -10,9 +10,15 @@ import { poll } from '../host-app.mjs';
 
 const run = promisify(execFile);
 
-/** Starts a session bus; resolves to its address and the function that ends it. */
-async function startSessionBus() {
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+/**
+ * Starts a session bus whose services (the accessibility bus it may start) keep their files under
+ * `dir`; resolves to its address and the function that ends it.
+ */
+async function startSessionBus(dir, runtime) {
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: runtime, XDG_CACHE_HOME: path.join(dir, 'cache') },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
   const address = await new Promise((resolve, reject) => {
     let text = '';
     bus.stdout.on('data', (chunk) => {
@@ -52,8 +58,9 @@ export async function startInputMethod(displayEnv, dir, inputMethod) {
       '',
     ].join('\n'),
   );
-  const bus = await startSessionBus();
-  const env = { DBUS_SESSION_BUS_ADDRESS: bus.address, XDG_RUNTIME_DIR: runtime, GTK_IM_MODULE: 'fcitx' };
+  const bus = await startSessionBus(dir, runtime);
+  // No accessibility bridge: the program would start the accessibility bus on this one.
+  const env = { DBUS_SESSION_BUS_ADDRESS: bus.address, XDG_RUNTIME_DIR: runtime, GTK_IM_MODULE: 'fcitx', NO_AT_BRIDGE: '1' };
   const daemon = spawn('fcitx5', [], {
     env: { ...displayEnv, ...env, HOME: dir, XDG_CONFIG_HOME: config },
     stdio: 'ignore',
