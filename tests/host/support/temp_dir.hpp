@@ -17,7 +17,7 @@
 namespace tarnwick::testing {
 
 /// A fresh directory under the system's temporary folder, removed with everything in it (also
-/// when a test took its permissions away). Its name is ASCII, so that tests may name paths in it
+/// when a test took its permissions away), and nothing outside it: links in it are not followed. Its name is ASCII, so that tests may name paths in it
 /// with plain strings; a test of names beyond ASCII makes a folder of such a name inside.
 class TempDir {
   public:
@@ -33,14 +33,20 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir() {
         std::error_code ignored;
+        // A link is never followed: what it names lies outside the folder (a test's link to a
+        // device, say), and must come out of the test as it went in.
         const auto writable = [&](const std::filesystem::path& path) {
             std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
+                                         std::filesystem::perm_options::add |
+                                             std::filesystem::perm_options::nofollow,
+                                         ignored);
         };
         writable(path_);
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            writable(it->path());
+            if (!it->is_symlink(ignored)) {
+                writable(it->path());
+            }
         }
         std::filesystem::remove_all(path_, ignored);
     }
