@@ -5,12 +5,14 @@
 #include "support/config_samples.hpp"
 #include "support/system_text.hpp"
 #ifndef _WIN32
+#include "support/devices.hpp"
 #include "support/in_child.hpp"
 #endif
 
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sys/stat.h>
@@ -183,33 +185,46 @@ TEST(LoadConfig, AFileThatCannotBeReadIsReported) {
 
 // FIFOs, devices and bounded children are POSIX's.
 #ifndef _WIN32
-// A FIFO blocks a plain open until a writer comes, /dev/zero never ends and a huge file fills the
-// memory: each is unreadable at once. The FIFO and the device are not copied either; the oversized
-// file, a real file of the user's, is kept whole in the corrupt copy before a save replaces it. The
-// load runs in a child that is stopped after 10 s and at 1 GiB.
+// A FIFO blocks a plain open until a writer comes, a device like /dev/zero never ends and a huge
+// file fills the memory: each is unreadable at once. The FIFO and the device (the test's own, see
+// make_zero_device) are not copied either; the oversized file, a real file of the user's, is kept
+// whole in the corrupt copy before a save replaces it. The load runs in a child that is stopped
+// after 10 s and at 1 GiB.
 TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
     constexpr std::uintmax_t oversized = 17u << 20;
     const struct {
         const char* what;
-        void (*make)(const fs::path& file);
+        bool (*make)(const fs::path& file); // false: it cannot be made here
         const char* reason;
         bool copied;
     } cases[] = {
-        {"a FIFO", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); },
+        {"a FIFO", [](const fs::path& file) { return ::mkfifo(file.c_str(), 0600) == 0; },
          "读取配置文件失败: not a regular file", false},
-        {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+        {"a link to a device",
+         [](const fs::path& file) {
+             if (!tarnwick::testing::make_zero_device(file.parent_path() / "zero")) {
+                 return false;
+             }
+             fs::create_symlink("zero", file);
+             return true;
+         },
          "读取配置文件失败: not a regular file", false},
         {"a sparse file of 17 MiB",
          [](const fs::path& file) {
              write_bytes(file, "{}");
              fs::resize_file(file, oversized);
+             return true;
          },
          "读取配置文件失败: file too large: more than 16777216 bytes", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ConfigDir config;
-        c.make(config.file);
+        if (!c.make(config.file)) {
+            std::cout << "left out, it cannot be made here: " << c.what << "\n";
+            continue;
+        }
+        const auto names_before = file_names(config.dir.path());
         const std::string reply = in_bounded_child(10, [&] { return serialize_load_result(config.load()); });
         if (reply.empty()) {
             ADD_FAILURE() << "the load hung or ran out of memory";
@@ -225,7 +240,7 @@ TEST(LoadConfig, AFifoADeviceOrAnOversizedFileIsUnreadableWithoutWaiting) {
             EXPECT_EQ(file_names(config.dir.path()).size(), 2u);
         } else {
             EXPECT_EQ(result["backupPath"], nullptr);
-            EXPECT_EQ(file_names(config.dir.path()), std::vector<std::string>{"tarnwick.json"});
+            EXPECT_EQ(file_names(config.dir.path()), names_before);
         }
     }
 }

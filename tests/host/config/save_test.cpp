@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include "support/devices.hpp"
 #include "support/in_child.hpp"
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <sched.h>
 #include <sstream>
 #include <sys/mount.h>
@@ -30,6 +32,9 @@ namespace {
 
 using namespace config_test;
 using tarnwick::testing::file_identity;
+#ifndef _WIN32
+using tarnwick::testing::make_zero_device;
+#endif
 using tarnwick::testing::system_text;
 using tarnwick::testing::test_tool;
 using tarnwick::testing::TestProcess;
@@ -230,39 +235,51 @@ TEST(SaveConfig, ALinkedConfigurationKeepsItsLinksAndItsTargetTakesTheNewText) {
 
 // FIFOs, devices, forked children and mounts are POSIX's.
 #ifndef _WIN32
-// A plain open of a FIFO waits for its other end and /dev/zero never ends: in the configuration's
-// place or the backup's, neither may hold up a save, which replaces them with regular files. The
-// saves run in a child that is stopped after 10 s and at 1 GiB.
+// A plain open of a FIFO waits for its other end and a device like /dev/zero never ends: in the
+// configuration's place or the backup's, neither may hold up a save, which replaces them with
+// regular files and leaves the device where a link led as it was. The device is the test's own
+// (see make_zero_device). The saves run in a child that is stopped after 10 s and at 1 GiB.
 TEST(SaveConfig, AFifoOrADeviceInTheFolderDoesNotHoldUpTheSave) {
-    const auto make_fifo = [](const fs::path& path) { ::mkfifo(path.c_str(), 0600); };
-    const auto link_zero = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+    const auto make_fifo = [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; };
+    // A device of the folder's own, "zero", and a link to it at `path`.
+    const auto link_device = [](const fs::path& path) {
+        if (!make_zero_device(path.parent_path() / "zero")) {
+            return false;
+        }
+        fs::create_symlink("zero", path);
+        return true;
+    };
     const std::string previous = write_config_pretty(default_config());
     const struct {
         const char* what;
-        std::function<void(const fs::path& dir)> make;
+        std::function<bool(const fs::path& dir)> make; // false: it cannot be made here
         const char* backup; // what "tarnwick.json.bak" holds afterwards; null for none
     } cases[] = {
-        {"a FIFO as the configuration", [&](const fs::path& dir) { make_fifo(dir / "tarnwick.json"); },
+        {"a FIFO as the configuration", [&](const fs::path& dir) { return make_fifo(dir / "tarnwick.json"); },
          nullptr},
-        {"a link to /dev/zero as the configuration",
-         [&](const fs::path& dir) { link_zero(dir / "tarnwick.json"); }, nullptr},
+        {"a link to a device as the configuration",
+         [&](const fs::path& dir) { return link_device(dir / "tarnwick.json"); }, nullptr},
         {"a FIFO as the backup",
          [&](const fs::path& dir) {
              write_bytes(dir / "tarnwick.json", previous);
-             make_fifo(dir / "tarnwick.json.bak");
+             return make_fifo(dir / "tarnwick.json.bak");
          },
          previous.c_str()},
-        {"a link to /dev/zero as the backup",
+        {"a link to a device as the backup",
          [&](const fs::path& dir) {
              write_bytes(dir / "tarnwick.json", previous);
-             link_zero(dir / "tarnwick.json.bak");
+             return link_device(dir / "tarnwick.json.bak");
          },
          previous.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
-        c.make(dir.path());
+        if (!c.make(dir.path())) {
+            std::cout << "left out, it cannot be made here: " << c.what << "\n";
+            continue;
+        }
+        const auto device = fs::symlink_status(dir / "zero").type();
         const std::string outcome = in_bounded_child(10, [&] {
             const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), sample_config());
             return saved.ok() ? std::string("saved") : saved.error();
@@ -274,14 +291,17 @@ TEST(SaveConfig, AFifoOrADeviceInTheFolderDoesNotHoldUpTheSave) {
         };
         ASSERT_TRUE(regular(dir / "tarnwick.json"));
         EXPECT_EQ(read_bytes(dir / "tarnwick.json"), write_config_pretty(sample_config()));
-        if (c.backup == nullptr) {
-            EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
-        } else {
+        std::vector<std::string> names{"tarnwick.json"};
+        if (c.backup != nullptr) {
             ASSERT_TRUE(regular(dir / "tarnwick.json.bak"));
             EXPECT_EQ(read_bytes(dir / "tarnwick.json.bak"), c.backup);
-            EXPECT_EQ(file_names(dir.path()),
-                      (std::vector<std::string>{"tarnwick.json", "tarnwick.json.bak"}));
+            names.push_back("tarnwick.json.bak");
         }
+        if (device != fs::file_type::not_found) {
+            EXPECT_EQ(fs::symlink_status(dir / "zero").type(), device) << "the device was replaced";
+            names.push_back("zero");
+        }
+        EXPECT_EQ(file_names(dir.path()), names);
     }
 }
 

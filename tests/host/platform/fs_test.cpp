@@ -1,4 +1,5 @@
 #include "platform/fs.hpp"
+#include "support/devices.hpp"
 #include "support/in_child.hpp"
 #include "support/temp_dir.hpp"
 
@@ -70,11 +71,16 @@ TEST(FileServices, AFileLargerThanTheBoundIsNotReadButIsCopiedWhole) {
 }
 
 // A FIFO without a peer blocks a plain open for ever, and a device can be read for ever: each
-// call must come back at once with a refusal (the child is stopped after 10 s and at 1 GiB).
+// call must come back at once with a refusal (the child is stopped after 10 s and at 1 GiB). The
+// device is the test's own (see make_zero_device), and stays as it was.
 TEST(FileServices, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     const TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", dir / "zero");
+    if (!make_zero_device(dir / "device")) {
+        GTEST_SKIP() << "no device can be made here";
+    }
+    fs::create_symlink("device", dir / "zero");
+    const auto device = fs::symlink_status(dir / "device").type();
     fs::create_directory(dir / "folder");
     write_bytes(dir / "file", "content");
     namespace platform = tarnwick::platform;
@@ -95,6 +101,8 @@ TEST(FileServices, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
                         "Is a directory; Is a directory; Is a directory; Is a directory\n");
     EXPECT_FALSE(fs::exists(dir / "copy"));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ(fs::symlink_status(dir / "device").type(), device);
+    EXPECT_TRUE(fs::is_symlink(dir / "zero"));
 }
 
 } // namespace
