@@ -85,11 +85,11 @@ struct ReplaceFailure {
 };
 
 /// Replaces `target` with `text` through a temporary file of its own, made with the permissions of
-/// `like`, flushed to the device, and one atomic rename, so that a kill or a full disk leaves the
-/// old or the new content there and never a part of it. A failed step removes the temporary file
-/// again.
+/// `like`, flushed to the device with `sync`, and one atomic rename, so that a kill or a full disk
+/// leaves the old or the new content there and never a part of it. A failed step removes the
+/// temporary file again.
 std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view text,
-                                           const std::filesystem::path& like) {
+                                           const std::filesystem::path& like, const platform::FileSync& sync) {
     using Step = ReplaceFailure::Step;
     const std::filesystem::path temporary = temporary_of(target);
     auto file = platform::OutputFile::create_like(temporary, like);
@@ -99,7 +99,7 @@ std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, 
     std::optional<ReplaceFailure> failure;
     if (auto written = file->write_all(text); !written) {
         failure = ReplaceFailure{Step::write, std::move(written).error()};
-    } else if (auto synced = file->sync(); !synced) {
+    } else if (auto synced = sync(*file); !synced) {
         failure = ReplaceFailure{Step::sync, std::move(synced).error()};
     }
     file->close();
@@ -116,7 +116,8 @@ std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, 
 
 } // namespace
 
-Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile config) {
+Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile config,
+                                const platform::FileSync& sync) {
     const std::filesystem::path path = current_config_path(shared_path);
     const std::filesystem::path dir = path.parent_path();
     if (!dir.empty()) {
@@ -137,13 +138,13 @@ Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile co
     const bool old_file_exists = platform::has_metadata(file);
     if (old_file_exists) {
         if (auto old = platform::read_file(file, max_config_file_size); old && *old != text) {
-            (void)replace_file(backup, *old, file);
+            (void)replace_file(backup, *old, file, sync);
         }
     }
 
     // One atomic rename replaces the old file: at every moment the path holds either the old or
     // the new configuration, even when the process dies or the power fails in between.
-    if (auto failure = replace_file(file, text, file)) {
+    if (auto failure = replace_file(file, text, file, sync)) {
         switch (failure->step) {
         case ReplaceFailure::Step::create:
             return make_error(messages::temporary_config_not_created(failure->reason));

@@ -10,6 +10,7 @@
 #include "common/result.hpp"
 #include "config/config_path.hpp"
 #include "config/model.hpp"
+#include "platform/fs.hpp"
 
 #include <string>
 
@@ -19,7 +20,8 @@ namespace tarnwick::config {
 /// path as text on success; otherwise the step that failed with the system's description:
 /// "创建配置目录失败: {}", "创建临时配置文件失败: {}", "写入临时配置文件失败: {}",
 /// "同步临时配置文件失败: {}", "替换旧配置文件失败: {}" (an existing file could not be replaced; it
-/// is unchanged), "替换配置文件失败: {}".
-Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile config);
+/// is unchanged), "替换配置文件失败: {}". Each temporary file is flushed with `sync`.
+Result<std::string> save_config(const ConfigFilePath& shared_path, ConfigFile config,
+                                const platform::FileSync& sync = platform::sync_file);
 
 } // namespace tarnwick::config

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,5 +97,14 @@ class OutputFile {
     explicit OutputFile(Owned<Handle> handle) : handle_(std::move(handle)) {}
     Owned<Handle> handle_;
 };
+
+/// Flushes `file`'s content and metadata to the storage device (OutputFile::sync).
+inline Result<void> sync_file(OutputFile& file) {
+    return file.sync();
+}
+
+/// How a file written to take another's place is flushed before it does: sync_file, or a
+/// stand-in that a test gives, to make the flush fail or to see what the folder holds then.
+using FileSync = std::function<Result<void>(OutputFile& file)>;
 
 } // namespace tarnwick::platform

@@ -130,6 +130,52 @@ TEST(SaveConfig, FailuresNameTheStepAndLeaveTheOldFile) {
     }
 }
 
+// The new text reaches the device before it takes the old file's place: each temporary file is
+// flushed once it holds the whole text and while the file it replaces is still the old one. A
+// flush that fails ends the save with its step's text and leaves the old file as it was.
+TEST(SaveConfig, EachTemporaryFileIsFlushedBeforeItReplacesAndAFailedFlushKeepsTheOldFile) {
+    namespace platform = tarnwick::platform;
+    const std::string old_text = write_config_pretty(default_config());
+    const std::string new_text = write_config_pretty(normalize_config(sample_config()));
+    const std::string pid = std::to_string(platform::process_id());
+    {
+        const TempDir dir;
+        write_bytes(dir / "tarnwick.json", old_text);
+        // At each flush: which file is being flushed, whether it holds its whole text, and what
+        // the file it replaces holds then.
+        std::vector<std::string> flushes;
+        const platform::FileSync watching = [&](platform::OutputFile& file) {
+            const auto state = [&](const std::string& name, const std::string& whole, const std::string& replaced) {
+                return name + (read_bytes(dir / (name + ".tmp-" + pid)) == whole ? " whole" : " partial") +
+                       ", replacing " + (read_bytes(dir / name) == replaced ? "the old file" : "something else");
+            };
+            flushes.push_back(fs::exists(dir / ("tarnwick.json.bak.tmp-" + pid))
+                                  ? state("tarnwick.json.bak", old_text, "")
+                                  : state("tarnwick.json", new_text, old_text));
+            return platform::sync_file(file);
+        };
+        const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), sample_config(), watching);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        EXPECT_EQ(flushes, (std::vector<std::string>{"tarnwick.json.bak whole, replacing the old file",
+                                                     "tarnwick.json whole, replacing the old file"}));
+        EXPECT_EQ(read_bytes(dir / "tarnwick.json"), new_text);
+        EXPECT_EQ(read_bytes(dir / "tarnwick.json.bak"), old_text);
+    }
+    {
+        const TempDir dir;
+        write_bytes(dir / "tarnwick.json", old_text);
+        const platform::FileSync failing = [](platform::OutputFile&) -> tarnwick::Result<void> {
+            return tarnwick::make_error("the device refused the flush");
+        };
+        const auto saved = save_config(ConfigFilePath(dir / "tarnwick.json"), sample_config(), failing);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error(), "同步临时配置文件失败: the device refused the flush");
+        EXPECT_EQ(read_bytes(dir / "tarnwick.json"), old_text);
+        // Nor was a backup made whose flush failed; both temporary files are removed again.
+        EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"tarnwick.json"});
+    }
+}
+
 TEST(SaveConfig, AFailedWriteIsReportedAndRemovesItsTemporaryFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no limit on the size of a process's files to make the write fail";
