@@ -5,12 +5,15 @@
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 #include "support/processes.hpp"
+#include "platform/fs.hpp"
 #include "support/session_program.hpp"
+#include "support/system_text.hpp"
 #include "support/temp_dir.hpp"
 #include "webview/generated_context.hpp"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,8 +28,11 @@ using tarnwick::testing::process_gone;
 using tarnwick::testing::program_file_name;
 using tarnwick::testing::read_bytes;
 using tarnwick::testing::ScopedEnv;
+using tarnwick::testing::system_text;
 using tarnwick::testing::TempDir;
+using tarnwick::testing::write_bytes;
 using tarnwick::testing::write_program;
+namespace windows_error = tarnwick::testing::windows_error;
 
 /// What the Enter key sends.
 constexpr const char* enter = "\r";
@@ -397,6 +403,47 @@ TEST(Dispatcher, ConfigurationCommandsReadAndWriteTheFileInTheConfigurationFolde
     EXPECT_EQ(reset["path"], file_text);
     EXPECT_EQ(reset["config"], loaded["config"]);
     EXPECT_EQ(host.ok("config_load")["config"], loaded["config"]); // the file holds the defaults again
+}
+
+// A save that fails reaches the page as the command's error, with the step and the system's
+// reason, and never as the saved path; what stands at the path stays as it was. For config_save
+// and config_reset alike, whichever step fails.
+TEST(Dispatcher, AFailedSaveIsTheCommandsErrorAndLeavesTheFile) {
+    HostFixture host;
+    const auto folder = host.config_folder();
+    const auto file = folder / "tarnwick.json";
+    const json saved = host.ok("config_load")["config"];
+    json changed = saved;
+    changed["window"]["width"] = 1300;
+    const std::string temporary = "tarnwick.json.tmp-" + std::to_string(tarnwick::platform::process_id());
+    const struct {
+        const char* what;
+        std::function<void()> block; // makes the save fail
+        std::filesystem::path kept;  // what must stay as the block left it
+        std::string error;
+    } cases[] = {
+        {"a file where the folder belongs",
+         [&] {
+             std::filesystem::remove_all(folder);
+             write_bytes(folder, "a file, not a folder");
+         },
+         folder, "创建配置目录失败: " + system_text("Not a directory", windows_error::already_exists)},
+        {"a folder where the temporary file belongs",
+         [&] { std::filesystem::create_directories(folder / temporary); }, file,
+         "创建临时配置文件失败: " + system_text("Is a directory", windows_error::access_denied)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(host.ok("config_save", {{"config", saved}}), tarnwick::path_text(file));
+        c.block();
+        const std::string before = read_bytes(c.kept);
+        EXPECT_EQ(host.call("config_save", {{"config", changed}}), json({{"err", c.error}}));
+        EXPECT_EQ(host.call("config_reset"), json({{"err", c.error}}));
+        EXPECT_EQ(read_bytes(c.kept), before);
+    }
+    std::filesystem::remove(folder / temporary);
+    EXPECT_EQ(host.ok("config_load")["config"], saved);
 }
 
 TEST(Dispatcher, SystemInfoNamesThePlatformTheShellTheHomeTheFileAndTheVersion) {
