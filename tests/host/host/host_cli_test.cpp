@@ -1,6 +1,7 @@
 // tarnwick-host-cli as a program of its own: requests on its standard input, replies and events
 // on its standard output, every command of the table answered, a session streamed to its end.
 #include "platform/fs.hpp"
+#include "pty/credit.hpp"
 #include "support/base64_decode.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
@@ -470,6 +471,35 @@ TEST(HostCli, ALogoutsSignalsEndEverySessionAsTheEndOfInputDoes) {
             ::kill(static_cast<pid_t>(pid), SIGKILL);
         }
     }
+}
+#endif
+
+// POSIX systems only: a pseudo-console draws its screen anew and may pass over lines that scrolled
+// past between two of its frames, so there the output is not the program's bytes.
+#ifndef _WIN32
+// The tool never acknowledges output, and so is never held back: all of a session's output
+// reaches it, however far past the window that a page that acknowledges is given.
+TEST(HostCli, AConsumerThatNeverAcknowledgesReceivesAllOfASessionsOutput) {
+    const TempDir dir;
+    const tarnwick::testing::ScopedEnv config_home("XDG_CONFIG_HOME", dir.text());
+    constexpr int lines = 400000;
+    std::string expected;
+    for (int n = 1; n <= lines; ++n) {
+        expected += std::to_string(n) + "\r\n";
+    }
+    ASSERT_GT(expected.size(), 3 * tarnwick::pty::output_window);
+    HostCli cli;
+    const json spawned = cli.call("pty_spawn", {{"options",
+                                                 {{"id", "p1"},
+                                                  {"shell", "/bin/sh"},
+                                                  {"args", {"-c", "exec seq 1 " + std::to_string(lines)}}}}});
+    ASSERT_TRUE(spawned.contains("ok")) << spawned.dump();
+    EXPECT_TRUE(eventually([&] { return exits_of(cli.events(), "p1") == 1; }, std::chrono::seconds(60)))
+        << cli.output("p1").size() << " of " << expected.size() << " bytes came";
+    const std::string output = cli.output("p1");
+    EXPECT_EQ(output.size(), expected.size());
+    EXPECT_TRUE(output == expected) << "the output came changed";
+    EXPECT_EQ(cli.events().back()["event"], "pty:exit");
 }
 #endif
 
