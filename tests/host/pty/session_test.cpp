@@ -671,31 +671,62 @@ class CountingSink final : public EventSink {
     std::atomic<std::size_t> bytes_ = 0;
 };
 
-/// The count once it has stopped changing for a while; 0 while it still changes.
-std::size_t settled(const CountingSink& sink) {
-    const std::size_t before = sink.bytes();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return sink.bytes() == before ? before : 0;
+/// A session that floods its terminal with "y" lines once it has read one byte of input, so that
+/// a test can acknowledge before the flood begins.
+SpawnOptions flood_on_input(std::string id, const TempDir& dir) {
+    const std::string input = dir / (id + ".input");
+    return scripted(std::move(id), "stty raw -echo; head -c 1 >/dev/null; exec yes",
+                    {"read", "1", input, "flood"});
 }
 
+// What the reader read is seen once its session has ended, when every byte read has been emitted.
 TEST_F(Sessions, OnceAcknowledgedAFloodIsReadOnlyAWindowAheadOfTheAcknowledgements) {
+    const TempDir dir;
+    const auto start_flood = [&](const std::string& id) {
+        auto counter = std::make_shared<CountingSink>();
+        EXPECT_TRUE(spawn_session(table, counter, flood_on_input(id, dir)));
+        acknowledge_output(table, id, 0);
+        EXPECT_TRUE(write_now(table, id, "x"));
+        return counter;
+    };
+    // Once a window has come the reader stops, after its current read at the most. A reader
+    // waiting for room ends with its session.
+    auto counter = start_flood("first");
+    ASSERT_TRUE(eventually([&] { return counter->bytes() >= output_window; })) << counter->bytes();
+    kill_session(table, "first");
+    ASSERT_TRUE(eventually([&] { return counter.use_count() == 1; }));
+    EXPECT_GE(counter->bytes(), output_window);
+    EXPECT_LT(counter->bytes(), output_window + read_block_size);
+
+    // Room for another window once what came is acknowledged.
+    counter = start_flood("second");
+    ASSERT_TRUE(eventually([&] { return counter->bytes() >= output_window; })) << counter->bytes();
+    const std::size_t first = counter->bytes();
+    acknowledge_output(table, "second", first);
+    ASSERT_TRUE(eventually([&] { return counter->bytes() >= first + output_window; })) << counter->bytes();
+    kill_session(table, "second");
+    ASSERT_TRUE(eventually([&] { return counter.use_count() == 1; }));
+    EXPECT_LT(counter->bytes(), first + output_window + read_block_size);
+}
+
+// An acknowledgement of more than is outstanding (the count of a page that restarted, say) counts
+// as all of it: the session goes on streaming, still a window at a time.
+TEST_F(Sessions, AnAcknowledgementOfMoreThanIsOutstandingLeavesTheSessionStreaming) {
+    const TempDir dir;
     auto counter = std::make_shared<CountingSink>();
-    ASSERT_TRUE(spawn_session(table, counter, scripted("flood", "exec yes", {"flood"})));
+    ASSERT_TRUE(spawn_session(table, counter, flood_on_input("flood", dir)));
     acknowledge_output(table, "flood", 0);
-    std::size_t first = 0;
-    ASSERT_TRUE(eventually([&] { return (first = settled(*counter)) > 0; })) << counter->bytes();
-    EXPECT_GE(first, output_window);
-    EXPECT_LT(first, output_window + read_block_size);
+    ASSERT_TRUE(write_now(table, "flood", "x"));
+    ASSERT_TRUE(eventually([&] { return counter->bytes() >= output_window; })) << counter->bytes();
+    const std::size_t first = counter->bytes(); // less than a read short of all that was read
 
-    acknowledge_output(table, "flood", first);
-    std::size_t second = 0;
-    ASSERT_TRUE(eventually([&] { return (second = settled(*counter)) > first; })) << counter->bytes();
-    EXPECT_GE(second, first + output_window);
-    EXPECT_LT(second, first + output_window + read_block_size);
+    acknowledge_output(table, "flood", first + 4 * output_window);
+    ASSERT_TRUE(eventually([&] { return counter->bytes() >= first + output_window; }))
+        << counter->bytes() << " bytes: the reader stopped";
 
-    // A reader waiting for room ends with its session.
     kill_session(table, "flood");
-    EXPECT_TRUE(eventually([&] { return counter.use_count() == 1; }));
+    ASSERT_TRUE(eventually([&] { return counter.use_count() == 1; }));
+    EXPECT_LT(counter->bytes(), first + output_window + 2 * read_block_size);
 }
 
 TEST_F(Sessions, SpawnAndKillLeaveNoDescriptorOrThreadBehind) {
