@@ -124,15 +124,17 @@ TEST_F(Sessions, PrintfOutputArrivesAsExactlyItsBytes) {
 }
 
 TEST_F(Sessions, ABlockBorderInsideAMultiByteCharacterPassesUnchanged) {
-    // The euro sign's first byte, a pause that ends the read, then its other two bytes.
-    spawn(shell_script("p1", "bash", R"(printf '\342'; sleep 0.3; printf '\202\254!')"));
+    // The euro sign's first byte; only once that has come is the program told to write the other two.
+    spawn(shell_script("p1", "bash", R"(stty -echo; printf '\342'; read -r; printf '\202\254!')"));
+    ASSERT_TRUE(sink->wait_for_output("p1", "\xe2"));
+    ASSERT_TRUE(write_now(table, "p1", "\n"));
     ASSERT_TRUE(sink->wait_for_exit("p1"));
     EXPECT_EQ(sink->output("p1"), "\xe2\x82\xac!");
     int outputs = 0;
     for (const auto& e : sink->events()) {
         outputs += e.name == "pty:output" ? 1 : 0;
     }
-    EXPECT_GE(outputs, 2) << "the pause should have split the character over two events";
+    EXPECT_GE(outputs, 2) << "the wait should have split the character over two events";
 }
 
 TEST_F(Sessions, ALoneCarriageReturnReachesTheShellAsOneByte) {
