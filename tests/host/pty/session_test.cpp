@@ -579,20 +579,28 @@ TEST_F(Sessions, TheSessionThreadsCarryTheirNames) {
 }
 #endif
 
-/// Collects the outcomes of writes, in the order they are told.
-struct Outcomes {
-    WriteDone operator()(std::string tag) {
-        return [this, tag](tarnwick::Result<void> r) {
-            std::scoped_lock lock(mutex);
-            told.push_back(tag + ":" + (r ? "ok" : r.error()));
+/// Collects the outcomes of writes, in the order they are told. The record is shared with every
+/// write's callback: a write told after the test has given up (a failed wait returns at once,
+/// and the session is killed only afterwards) still has a record to write to.
+class Outcomes {
+  public:
+    WriteDone operator()(std::string tag) const {
+        return [record = record_, tag](tarnwick::Result<void> r) {
+            std::scoped_lock lock(record->mutex);
+            record->told.push_back(tag + ":" + (r ? "ok" : r.error()));
         };
     }
-    std::vector<std::string> get() {
-        std::scoped_lock lock(mutex);
-        return told;
+    std::vector<std::string> get() const {
+        std::scoped_lock lock(record_->mutex);
+        return record_->told;
     }
-    std::mutex mutex;
-    std::vector<std::string> told;
+
+  private:
+    struct Record {
+        std::mutex mutex;
+        std::vector<std::string> told;
+    };
+    std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
 std::string lines_of(char letter, std::size_t bytes) {
