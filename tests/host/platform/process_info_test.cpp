@@ -1,4 +1,5 @@
 #include "platform/process_info.hpp"
+#include "support/eventually.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -53,16 +54,10 @@ TEST(ProcessInfo, TheChildrenOfAProcessAreThoseOfEveryThreadAsAFullScanFindsThem
 
     // An ended child that has not been waited for is no longer running.
     ::kill(started[0], SIGKILL);
-    EXPECT_TRUE([&] {
-        for (int i = 0; i < 200; ++i) {
-            const auto now = child_processes(static_cast<std::uint32_t>(::getpid()));
-            if (now && std::ranges::find(*now, static_cast<std::uint32_t>(started[0]), &ProcessEntry::pid) == now->end()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }());
+    EXPECT_TRUE(tarnwick::testing::eventually([&] {
+        const auto now = child_processes(static_cast<std::uint32_t>(::getpid()));
+        return now && std::ranges::find(*now, static_cast<std::uint32_t>(started[0]), &ProcessEntry::pid) == now->end();
+    }));
     for (const pid_t pid : started) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
