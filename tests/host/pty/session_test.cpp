@@ -758,7 +758,12 @@ TEST_F(Sessions, SpawnAndKillLeaveNoDescriptorOrThreadBehind) {
     const std::size_t threads = tarnwick::testing::thread_count();
     const std::size_t handles = tarnwick::testing::open_handle_count();
 
-    for (int i = 1; i <= 200; ++i) {
+    // Each cycle starts two programs, the console host and the shell. Wine takes some 40 ms for
+    // each even on an idle machine, and ten times that with a loaded one, where 200 cycles took
+    // a minute and a half; there 50 cycles still show a thread left behind by each fifty times.
+    // (Wine counts no handles: GetProcessHandleCount answers 0, so there only threads are seen.)
+    const int cycles = running_under_wine() ? 50 : 200;
+    for (int i = 1; i <= cycles; ++i) {
         cycle(i);
     }
     ASSERT_TRUE(pumps_done(sink));
