@@ -89,7 +89,8 @@ struct ReplaceFailure {
 /// leaves the old or the new content there and never a part of it. A failed step removes the
 /// temporary file again.
 std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view text,
-                                           const std::filesystem::path& like, const platform::FileSync& sync) {
+                                           const std::filesystem::path& like,
+                                           const platform::FileSync& sync) {
     using Step = ReplaceFailure::Step;
     const std::filesystem::path temporary = temporary_of(target);
     auto file = platform::OutputFile::create_like(temporary, like);

@@ -145,9 +145,11 @@ TEST(SaveConfig, EachTemporaryFileIsFlushedBeforeItReplacesAndAFailedFlushKeepsT
         // the file it replaces holds then.
         std::vector<std::string> flushes;
         const platform::FileSync watching = [&](platform::OutputFile& file) {
-            const auto state = [&](const std::string& name, const std::string& whole, const std::string& replaced) {
+            const auto state = [&](const std::string& name, const std::string& whole,
+                                   const std::string& replaced) {
                 return name + (read_bytes(dir / (name + ".tmp-" + pid)) == whole ? " whole" : " partial") +
-                       ", replacing " + (read_bytes(dir / name) == replaced ? "the old file" : "something else");
+                       ", replacing " +
+                       (read_bytes(dir / name) == replaced ? "the old file" : "something else");
             };
             flushes.push_back(fs::exists(dir / ("tarnwick.json.bak.tmp-" + pid))
                                   ? state("tarnwick.json.bak", old_text, "")

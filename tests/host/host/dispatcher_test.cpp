@@ -2,10 +2,10 @@
 // exactly, the web-view layer's argument errors, the reading rules of SpawnOptions, and each command.
 #include "host/app_state.hpp"
 #include "host/dispatcher.hpp"
+#include "platform/fs.hpp"
 #include "support/eventually.hpp"
 #include "support/host_fixture.hpp"
 #include "support/processes.hpp"
-#include "platform/fs.hpp"
 #include "support/session_program.hpp"
 #include "support/system_text.hpp"
 #include "support/temp_dir.hpp"

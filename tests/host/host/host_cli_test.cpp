@@ -489,10 +489,10 @@ TEST(HostCli, AConsumerThatNeverAcknowledgesReceivesAllOfASessionsOutput) {
     }
     ASSERT_GT(expected.size(), 3 * tarnwick::pty::output_window);
     HostCli cli;
-    const json spawned = cli.call("pty_spawn", {{"options",
-                                                 {{"id", "p1"},
-                                                  {"shell", "/bin/sh"},
-                                                  {"args", {"-c", "exec seq 1 " + std::to_string(lines)}}}}});
+    const json spawned = cli.call(
+        "pty_spawn",
+        {{"options",
+          {{"id", "p1"}, {"shell", "/bin/sh"}, {"args", {"-c", "exec seq 1 " + std::to_string(lines)}}}}});
     ASSERT_TRUE(spawned.contains("ok")) << spawned.dump();
     EXPECT_TRUE(eventually([&] { return exits_of(cli.events(), "p1") == 1; }, std::chrono::seconds(60)))
         << cli.output("p1").size() << " of " << expected.size() << " bytes came";

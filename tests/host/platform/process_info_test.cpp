@@ -56,7 +56,8 @@ TEST(ProcessInfo, TheChildrenOfAProcessAreThoseOfEveryThreadAsAFullScanFindsThem
     ::kill(started[0], SIGKILL);
     EXPECT_TRUE(tarnwick::testing::eventually([&] {
         const auto now = child_processes(static_cast<std::uint32_t>(::getpid()));
-        return now && std::ranges::find(*now, static_cast<std::uint32_t>(started[0]), &ProcessEntry::pid) == now->end();
+        const auto ended = static_cast<std::uint32_t>(started[0]);
+        return now && std::ranges::find(*now, ended, &ProcessEntry::pid) == now->end();
     }));
     for (const pid_t pid : started) {
         ::kill(pid, SIGKILL);

@@ -49,7 +49,9 @@ class CallOnThread {
 #endif
         return number == SYS_ppoll;
     }
-    bool returned() const { return returned_; }
+    bool returned() const {
+        return returned_;
+    }
 
   private:
     std::atomic<pid_t> tid_{0};

@@ -4,7 +4,6 @@
 // replace it or change its mode, as a fault in that code would: nothing of a test may reach
 // beyond its folder.
 
-#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>

@@ -17,8 +17,9 @@
 namespace tarnwick::testing {
 
 /// A fresh directory under the system's temporary folder, removed with everything in it (also
-/// when a test took its permissions away), and nothing outside it: links in it are not followed. Its name is ASCII, so that tests may name paths in it
-/// with plain strings; a test of names beyond ASCII makes a folder of such a name inside.
+/// when a test took its permissions away) and nothing outside it: links in it are not followed.
+/// Its name is ASCII, so that tests may name paths in it with plain strings; a test of names
+/// beyond ASCII makes a folder of such a name inside.
 class TempDir {
   public:
     TempDir() {
@@ -36,10 +37,9 @@ class TempDir {
         // A link is never followed: what it names lies outside the folder (a test's link to a
         // device, say), and must come out of the test as it went in.
         const auto writable = [&](const std::filesystem::path& path) {
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add |
-                                             std::filesystem::perm_options::nofollow,
-                                         ignored);
+            std::filesystem::permissions(
+                path, std::filesystem::perms::owner_all,
+                std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
         };
         writable(path_);
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
