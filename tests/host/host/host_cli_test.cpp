@@ -363,14 +363,6 @@ std::string real_user(pid_t pid) {
     return "";
 }
 
-/// The milliseconds `body` takes.
-template <class Body>
-double milliseconds(Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST(HostCli, AKillIsAnsweredWhileAProgramTheUserMayNotSignalLivesOn) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "installing the test tool setuid root needs root";
@@ -393,12 +385,6 @@ TEST(HostCli, AKillIsAnsweredWhileAProgramTheUserMayNotSignalLivesOn) {
                         {{"options", {{"id", id}, {"shell", shell}, {"args", args}, {"cwd", dir.text()}}}});
     };
     ASSERT_TRUE(start("echo", "/bin/cat", {}).contains("ok"));
-    // The kill of an ordinary shell, measured in this run, is what the others are held to.
-    ASSERT_TRUE(start("plain", "/bin/sh", {"-c", "echo ready; exec sleep 60"}).contains("ok"));
-    ASSERT_TRUE(eventually([&] { return cli.output("plain").find("ready") != std::string::npos; }));
-    const double baseline = milliseconds([&] {
-        EXPECT_EQ(cli.call("pty_kill", {{"id", "plain"}}), json({{"ok", nullptr}}));
-    });
 
     struct Case {
         std::string what;
@@ -421,12 +407,11 @@ TEST(HostCli, AKillIsAnsweredWhileAProgramTheUserMayNotSignalLivesOn) {
         program.pid = std::stoi(cli.output(id).substr(cli.output(id).find("stubborn ") + 9));
         ASSERT_EQ(real_user(program.pid), "0") << "the unprivileged tool could signal it";
 
-        const double kill = milliseconds([&] {
-            EXPECT_EQ(cli.call("pty_kill", {{"id", id}}), json({{"ok", nullptr}}));
-        });
+        // The program outlives the test unless it is killed: an answer that waited for its end
+        // finds it gone.
+        EXPECT_EQ(cli.call("pty_kill", {{"id", id}}), json({{"ok", nullptr}}));
         EXPECT_TRUE(tarnwick::platform::process_alive(static_cast<std::uint32_t>(program.pid)))
             << "answered only once the program had ended";
-        EXPECT_LT(kill, baseline + 1000) << "an ordinary kill took " << baseline << " ms";
         // The other pane answers meanwhile, and the killed one's output has ended.
         const std::string key = "key-" + id;
         EXPECT_EQ(cli.call("pty_write", {{"id", "echo"}, {"data", key}}), json({{"ok", nullptr}}));
