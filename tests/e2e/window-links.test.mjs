@@ -30,7 +30,8 @@ const LINKS = [
 ];
 
 // The page reports, for each text it is asked to find on the screen, where its second character is
-// drawn and where its first and last characters are, in window pixels.
+// drawn and where its first and last characters are, in window pixels; and the last line on the
+// screen that a command printed to say its output is all there ("shown-<n>").
 const observer = (needles) => `
 const NEEDLES = ${JSON.stringify(needles)};
 const locate = (term) => {
@@ -39,9 +40,12 @@ const locate = (term) => {
   const cellH = screen.height / term.rows;
   const buffer = term.buffer.active;
   const found = {};
+  let shown = null;
   for (let row = 0; row < term.rows; row++) {
     const line = buffer.getLine(buffer.viewportY + row);
     if (!line) continue;
+    const printed = line.translateToString(true);
+    if (/^shown-[0-9]+$/.test(printed)) shown = printed;
     let text = '';
     const colOf = [];
     for (let x = 0; x < line.length; x++) {
@@ -60,7 +64,7 @@ const locate = (term) => {
       found[needle] = { click: [x(colOf[at + 1] + 0.5), y], first: [x(colOf[at] + 0.5), y], last: [x(end) - 1, y] };
     }
   }
-  return found;
+  return { found, shown };
 };
 let last = '';
 setInterval(() => {
@@ -71,7 +75,7 @@ setInterval(() => {
     const id = store.state.focusedPaneId;
     const term = id && pool.get(id);
     if (term && store.state.paneRuntime.get(id)?.ready) {
-      snapshot = { ready: true, id, selection: pool.getSelection(id), found: locate(term) };
+      snapshot = { ready: true, id, selection: pool.getSelection(id), ...locate(term) };
     }
   }
   const text = JSON.stringify(snapshot);
@@ -140,10 +144,17 @@ after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
-/** Clears the screen, prints a file of the work folder and waits until `needles` are all drawn. */
+let shows = 0;
+
+/**
+ * Clears the screen, prints a file of the work folder and waits until `needles` are all drawn,
+ * after the mark that says this command has run: the screen may still show them from before, and
+ * keys of the command line still on their way would clear a selection made meanwhile.
+ */
 async function show(file, needles) {
-  await host.typeLine(`clear; cat ${file}`);
-  return view.until((s) => needles.every((n) => s.found[n]), `${file} on the screen`);
+  const mark = `shown-${++shows}`;
+  await host.typeLine(`clear; cat ${file}; echo ${mark}`);
+  return view.until((s) => s.shown === mark && needles.every((n) => s.found[n]), `${file} on the screen`);
 }
 
 const mouse = (...args) => host.x('xdotool', ['mousemove', '--window', windowId, ...args]);
