@@ -111,16 +111,25 @@ window.costlyCases = {
     return { shown, expected: await plainSnapshot(lines(count, (i) => 'L' + i) + clamped) };
   },
   // Alternate-screen switches while the user is at work: the sizes of the writes the terminal is handed.
+  // The user types all through the output, however long the machine takes over it: a key in the
+  // frame that takes the output from the queue, and one each time a piece has been parsed. A
+  // switch costs in proportion to the rows, and four screens of rows make it costly enough that
+  // its pieces stay well under a quarter of the largest on a fast machine too.
   async switches(bytes) {
     const term = poolTerminal('switches');
+    term.resize(COLS, 4 * ROWS);
     await feed('switches', encode('before\\r\\n'));
+    const press = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' }));
     const handed = [];
     const write = term.write.bind(term);
     term.write = (data, done) => {
       handed.push(data.length);
-      write(data, done);
+      write(data, () => {
+        press();
+        done?.();
+      });
     };
-    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift' }));
+    requestAnimationFrame(press); // asked for before the pool's flush, so it runs first in that frame
     await feed('switches', encode('\\x1b[?1049h\\x1b[?1049l'.repeat(bytes / 16) + 'after'));
     const text = [0, 1].map((y) => term.buffer.active.getLine(y).translateToString(true));
     const normal = term.buffer.active.type === 'normal';
