@@ -5,6 +5,7 @@ import { translate } from '../../../web/src/i18n';
 import type { ConfirmRequest, PromptRequest } from '../../../web/src/store';
 import { OverlayLayer, type OverlayCallbacks } from '../../../web/src/views/overlay';
 import { framesByHand } from '../support/frames';
+import { watchListeners } from '../support/listeners';
 
 let callbacks: { [K in keyof OverlayCallbacks]: Mock<OverlayCallbacks[K]> };
 let layer: OverlayLayer;
@@ -133,20 +134,10 @@ describe('prompt dialog', () => {
 });
 
 describe('context menu', () => {
-  // Window listeners attached now, one entry per listener.
-  let active: string[];
+  // The window's listeners attached now.
+  let listeners: ReturnType<typeof watchListeners>;
   beforeEach(() => {
-    active = [];
-    const add = window.addEventListener.bind(window);
-    const remove = window.removeEventListener.bind(window);
-    vi.spyOn(window, 'addEventListener').mockImplementation((type: string, fn: EventListenerOrEventListenerObject, opts?: boolean | AddEventListenerOptions) => {
-      active.push(type);
-      add(type, fn, opts);
-    });
-    vi.spyOn(window, 'removeEventListener').mockImplementation((type: string, fn: EventListenerOrEventListenerObject, opts?: boolean | EventListenerOptions) => {
-      active.splice(active.indexOf(type), 1);
-      remove(type, fn, opts);
-    });
+    listeners = watchListeners({ window });
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ width: 200, height: 150 } as DOMRect);
   });
 
@@ -190,7 +181,7 @@ describe('context menu', () => {
     expect(frames.pending).toBe(1);
     layer.dispose();
     expect(layer.menuOpen).toBe(false);
-    expect(active).toEqual([]);
+    expect(listeners.live).toEqual([]);
     expect(frames.pending).toBe(0);
     vi.unstubAllGlobals();
   });
@@ -199,22 +190,22 @@ describe('context menu', () => {
     vi.useFakeTimers();
     layer.showMenu(10, 10, [{ label: 'A', disabled: true }]);
     layer.showMenu(20, 20, [{ label: 'B', disabled: true }]); // replaces the first before it attached anything
-    expect(active).toEqual([]);
+    expect(listeners.live).toEqual([]);
     vi.advanceTimersByTime(0);
-    expect([...active].sort()).toEqual(['keydown', 'mousedown']);
+    expect(listeners.live).toEqual(['window:keydown', 'window:mousedown']);
     press(layer.menuHost.querySelector('.menu-item') as Element);
     expect(layer.menuOpen).toBe(true);
     press(document.body);
     expect(layer.menuOpen).toBe(false);
-    expect(active).toEqual([]);
+    expect(listeners.live).toEqual([]);
 
     layer.showMenu(10, 10, [{ label: 'C' }]);
     vi.advanceTimersByTime(0);
     layer.showMenu(10, 10, [{ label: 'D' }]);
     vi.advanceTimersByTime(0);
-    expect([...active].sort()).toEqual(['keydown', 'mousedown']);
+    expect(listeners.live).toEqual(['window:keydown', 'window:mousedown']);
     key(document.body, 'Escape');
     expect(layer.menuOpen).toBe(false);
-    expect(active).toEqual([]);
+    expect(listeners.live).toEqual([]);
   });
 });
