@@ -10,6 +10,7 @@ import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
 import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from './support/fake-xterm';
 import { framesByHand, nextTask } from './support/frames';
 import { PASTE_PIECE_UNITS } from '../../web/src/paste-text';
+import { watchListeners } from './support/listeners';
 
 const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
 const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };
@@ -238,27 +239,32 @@ describe('output batching', () => {
     expect(pool.has('p1')).toBe(false);
   });
 
-  it('keeps taking output in on a timer while the page is hidden, and on frames once shown', async () => {
+  it('keeps taking output in on a timer while the page is hidden, and on frames once shown', () => {
     let hidden = false;
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
     const toggle = (value: boolean) => {
       hidden = value;
       document.dispatchEvent(new Event('visibilitychange'));
     };
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     try {
       const { term } = open('p1');
       pool.write('p1', bytes(300000, 1));
       pool.write('p1', bytes(10, 2));
       toggle(true); // the frame asked for while shown would never come
       expect(frames.pending).toBe(0);
-      await new Promise((r) => setTimeout(r, 60));
-      expect(takeWritten(term).length).toBe(300010);
+      vi.advanceTimersToNextTimer(); // the first array reaches the frame budget
+      expect(takeWritten(term).length).toBe(300000);
+      vi.advanceTimersToNextTimer();
+      expect(takeWritten(term)).toEqual(bytes(10, 2));
+      expect(vi.getTimerCount()).toBe(0);
       pool.write('p1', bytes(5, 3));
       toggle(false);
       expect(frames.pending).toBe(1);
       frames.runFrame();
       expect(takeWritten(term)).toEqual(bytes(5, 3));
     } finally {
+      vi.useRealTimers();
       delete (document as { hidden?: boolean }).hidden;
     }
   });
@@ -278,21 +284,27 @@ describe('acknowledging output to the host', () => {
 
   it('acknowledges each frame\'s batch once the terminal has parsed its last piece', () => {
     const { term } = open('p1');
-    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' })); // batches now go in pieces
-    for (let i = 0; i < 3; i++) pool.write('p1', bytes(200000, i));
-    frames.runFrame();
-    frames.runFrame();
-    expect(acks).toEqual([]);
-    const firstBatchPieces = Math.ceil(400000 / MAX_PIECE_BYTES);
-    for (let piece = 1; piece < firstBatchPieces; piece++) term.parse(1);
-    expect(acks).toEqual([]);
-    term.parse(1);
-    expect(acks).toEqual([['p1', 400000]]);
-    term.parseAll();
-    expect(acks).toEqual([
-      ['p1', 400000],
-      ['p1', 200000],
-    ]);
+    // The clock stands still: the user stays at work for the whole test, however slow the machine.
+    const clock = vi.spyOn(performance, 'now').mockReturnValue(wholeMs());
+    try {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' })); // batches now go in pieces
+      for (let i = 0; i < 3; i++) pool.write('p1', bytes(200000, i));
+      frames.runFrame();
+      frames.runFrame();
+      expect(acks).toEqual([]);
+      const firstBatchPieces = Math.ceil(400000 / MAX_PIECE_BYTES);
+      for (let piece = 1; piece < firstBatchPieces; piece++) term.parse(1);
+      expect(acks).toEqual([]);
+      term.parse(1);
+      expect(acks).toEqual([['p1', 400000]]);
+      term.parseAll();
+      expect(acks).toEqual([
+        ['p1', 400000],
+        ['p1', 200000],
+      ]);
+    } finally {
+      clock.mockRestore();
+    }
   });
 
   it('writes what is left of a batch in one write once the user has stopped, and a newer batch behind it', () => {
@@ -336,6 +348,27 @@ describe('acknowledging output to the host', () => {
       ['p1', 300012],
       ['p1', 3],
     ]);
+  });
+});
+
+describe('the page\'s listeners', () => {
+  it('are attached once for all terminals and none of them remains after disposeAll', () => {
+    const listeners = watchListeners({ window, document });
+    try {
+      open('p1');
+      open('p2');
+      const watched = ['document:visibilitychange', 'window:keydown', 'window:mousedown'];
+      expect(listeners.live).toEqual(watched);
+      pool.disposeAll();
+      expect(listeners.live).toEqual([]);
+      expect([pool.has('p1'), pool.has('p2')]).toEqual([false, false]);
+      open('p3'); // a terminal made afterwards watches the page again
+      expect(listeners.live).toEqual(watched);
+      pool.disposeAll();
+      expect(listeners.live).toEqual([]);
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 });
 
