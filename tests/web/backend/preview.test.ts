@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { PreviewBackend, PREVIEW_DEFAULT_CWD, PREVIEW_STORAGE_KEY } from '../../../web/src/backend/preview';
+import { floodCount } from '../../../web/src/backend/preview-shell';
 import type { Backend } from '../../../web/src/backend/types';
 import { defaultConfig } from '../../../web/src/model/config';
 
@@ -102,11 +103,12 @@ describe('simulated shell', () => {
     expect(info).toEqual({ id: 'p1', alive: true, cwd, cwdName: short, children: 0 });
   });
 
+  // The line count's upper bound is read off floodCount below: 200000 lines through the shell
+  // would have the test decode and split 13 MB of text for one number.
   it.each([
     ['flood 0', 2000],
     ['flood abc', 2000],
     ['flood', 2000],
-    ['flood 999999', 200000],
     ['flood -3', 1],
     ['flood 7', 7],
   ])('%s writes %i lines in chunks of about 64 KiB', async (line, count) => {
@@ -121,6 +123,15 @@ describe('simulated shell', () => {
       expect(text).toContain(`${ESC}[31m[     7]${ESC}[0m 日志行`);
       expect(text).toContain(`\r\n[     6] 日志行`);
     }
+  });
+
+  it.each([
+    ['12abc', 12],
+    ['200000', 200000],
+    ['200001', 200000],
+    ['999999', 200000],
+  ])('flood %j counts %i lines', (arg, count) => {
+    expect(floodCount(arg)).toBe(count);
   });
 
   it('runs the spinner to done, and stops it silently when the session is killed', async () => {
