@@ -249,17 +249,17 @@ test('Ctrl+Shift+T, Ctrl+Tab, Ctrl+Shift+Tab and Alt+2 move between tabs; Alt+2 
 test('at 640 px the active tab is in full view after a tab is added, after the active tab changes and after the window narrows', async () => {
   const { page, errors } = await openApp(served);
   await page.setViewportSize({ width: 640, height: 360 });
-  const inView = () =>
-    page.evaluate(() => {
-      const strip = document.querySelector('.tabs').getBoundingClientRect();
-      const tab = document.querySelector('.tab.is-active').getBoundingClientRect();
-      return tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5;
-    });
-  const expectInView = async (what) => {
-    // The strip scrolls in the frame after the change.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.equal(await inView(), true, what);
+  // The engine ends the strip's scroll range at a whole pixel, so the last tab of a strip whose
+  // tabs add up to a fraction of one can stay up to a pixel short of its edge.
+  const inView = () => {
+    const strip = document.querySelector('.tabs').getBoundingClientRect();
+    const tab = document.querySelector('.tab.is-active').getBoundingClientRect();
+    return tab.left > strip.left - 1 && tab.right < strip.right + 1;
   };
+  // The strip scrolls in the frame after the tab bar's latest render, and renders go on while a
+  // new tab's shell starts: each one moves the scroll a frame later.
+  const expectInView = (what) =>
+    page.waitForFunction(inView, null, { polling: 'raf', timeout: 20000 }).catch(() => assert.fail(`${what} is not in full view`));
   for (let n = 2; n <= 9; n++) {
     await page.keyboard.press('Control+Shift+T');
     await page.waitForFunction((count) => document.querySelectorAll('.tab').length === count, n);
