@@ -65,38 +65,58 @@ window.addEventListener('load', async () => { try {
   // A shell in a session: its output arrives as "pty:output" events in the page.
   const paneId = 'pane "q" \\\\ \\u2028 ' + Date.now();
   let output = '';
+  let outputArrived = () => {};
   await events.listen('pty:output', (e) => {
     if (e.payload.id === paneId) output += atob(e.payload.data);
+    outputArrived();
   });
+  const outputHolds = (test) => new Promise((resolve) => { outputArrived = () => test() && resolve(); outputArrived(); });
   const countBefore = await settle(core.invoke('pty_count', {})); // the page's own panes run sessions too
   const spawned = await settle(core.invoke('pty_spawn', { options: { id: paneId, shell: '/bin/sh', cols: 100, rows: 30 } }));
   // The directory's name is not UTF-8, and neither is part of the output.
   const command = 'cd ${oddDir}? && echo "sum=$((40+2))"; stty size; printf "raw:\\\\377\\\\342\\\\200\\\\250.\\\\n"\\n';
   await settle(core.invoke('pty_write', { id: paneId, data: command }));
-  for (let i = 0; i < 100 && !(output.includes('sum=42') && output.includes('30 100') && output.includes('raw:\\xff')); i++) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+  await outputHolds(() => output.includes('sum=42') && output.includes('30 100') && output.includes('raw:\\xff'));
+  // The shell is in the directory by now; its process may take a moment longer to show it.
   let processes;
-  for (let i = 0; i < 50; i++) {
+  for (;;) {
     processes = await settle(core.invoke('pane_process_info', { ids: [paneId] }));
-    if (processes.ok?.[0]?.cwd?.startsWith(${JSON.stringify(oddDir)})) break;
+    if (processes.err || processes.ok?.[0]?.cwd?.startsWith(${JSON.stringify(oddDir)})) break;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   report({ step: 'session', paneId, spawned, output, processes, countBefore, count: await settle(core.invoke('pty_count', {})) });
 
-  // An inline script is refused by the policy.
-  let violation = null;
-  document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; });
+  // An inline script is refused by the policy. One that is let through runs as it is inserted; the
+  // refusal is reported to the page after that.
+  const violation = new Promise((resolve) =>
+    document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true }));
   const inline = document.createElement('script');
   inline.textContent = 'window.inlineRan = true;';
   document.head.appendChild(inline);
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  report({ step: 'inline', ran: window.inlineRan === true, violation });
+  const ran = window.inlineRan === true;
+  report({ step: 'inline', ran, violation: ran ? null : await violation });
 
-  // Navigation away from the application's origin is refused.
+  // Navigation away from the application's origin is refused. Were it let through, the page would
+  // be leaving before a frame, navigated twice after it through the same policy, had loaded both
+  // documents: the frame's navigations are asked for later, and each then has a document to load.
   const before = location.href;
+  const leaving = (e) => report({ step: 'ready', error: 'the page is leaving the application: ' + e.type });
+  window.addEventListener('beforeunload', leaving);
+  window.addEventListener('pagehide', leaving);
+  const frame = document.createElement('iframe');
+  const frameLoads = (module) => new Promise((resolve) => {
+    frame.addEventListener('load', resolve, { once: true });
+    frame.src = new URL(module, location.href).href;
+  });
+  const frameReady = frameLoads(${JSON.stringify(modules.core)});
+  document.body.appendChild(frame);
+  await frameReady;
   location.href = 'https://elsewhere.example/';
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await frameLoads(${JSON.stringify(modules.event)});
+  await frameLoads(${JSON.stringify(modules.clipboard)});
+  frame.remove();
+  window.removeEventListener('beforeunload', leaving);
+  window.removeEventListener('pagehide', leaving);
   report({ step: 'navigation', before, after: location.href });
 
   // After the zoom keys: the folder picker, then the native confirm and alert boxes.
@@ -221,10 +241,11 @@ test('the opener opens exactly the homepage, with and without its slash', async 
   assert.deepEqual(result.slash, { ok: null });
   assert.match(result.other.err, /not allowed by the scope of opener\.open/);
   assert.match(result.prefixed.err, /not allowed by the scope of opener\.open/);
+  // The opener runs the desktop's program and does not wait for it: the two lines come when they come.
   let opened = '';
-  for (let i = 0; i < 50 && opened.split('\n').length < 3; i++) {
-    opened = await readFile(path.join(tools, 'opened'), 'utf8').catch(() => '');
+  for (const deadline = Date.now() + 20000; opened.split('\n').length < 3 && Date.now() < deadline; ) {
     await new Promise((resolve) => setTimeout(resolve, 50));
+    opened = await readFile(path.join(tools, 'opened'), 'utf8').catch(() => '');
   }
   assert.deepEqual(opened.trim().split('\n').sort(), [HOMEPAGE, `${HOMEPAGE}/`]);
 });
