@@ -219,6 +219,7 @@ describe('tabs', () => {
 
   it.each([
     { what: 'the active third tab', active: 't3', close: 't3', after: 't2' },
+    { what: 'the active middle tab', active: 't2', close: 't2', after: 't1' },
     { what: 'the active first tab', active: 't1', close: 't1', after: 't2' },
     { what: 'an inactive tab', active: 't2', close: 't1', after: 't2' },
   ])('closing $what leaves $after active', async ({ active, close, after }) => {
