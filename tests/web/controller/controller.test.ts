@@ -122,6 +122,19 @@ describe('sessions', () => {
     expect(runtime('p1')?.exited).toBe(false);
   });
 
+  it('keeps an old session\'s end, asked about before a restart and answered after it, from ending the new session', async () => {
+    await start();
+    await ctrl.mountPane('p1');
+    let answer: (infos: Awaited<ReturnType<FakeBackend['paneProcessInfo']>>) => void = () => {};
+    backend.paneProcessInfo.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    backend.emitExit('p1'); // the shell ended by itself; the host is asked whether it has
+    await ctrl.restartPane('p1');
+    answer([{ id: 'p1', alive: false, cwd: null, cwdName: null, children: 0 }]); // of the old shell
+    await settle();
+    expect(runtime('p1')).toMatchObject({ exited: false, ready: true });
+    expect(ctrl.sessions.liveSessions.has('p1')).toBe(true);
+  });
+
   it('ignores pty:exit while a start is pending, and for panes it has already released', async () => {
     await start();
     let answer: () => void = () => {};
@@ -311,15 +324,18 @@ describe('closing', () => {
     expect(runtime('p1')).toBeUndefined();
   });
 
-  it('asks once with the number of busy panes when closing a tab, then releases them all', async () => {
+  it.each([
+    { busy: ['p3'], n: 1 },
+    { busy: ['p1', 'p3'], n: 2 },
+  ])('asks once, with {n} = $n, when closing a tab with busy panes $busy, then releases them all', async ({ busy, n }) => {
     const ws = workspaceWith(hsplit(pane('p1'), hsplit(pane('p2'), pane('p3'))), 'p1');
     await start([ws]);
     for (const id of ['p1', 'p2', 'p3']) await ctrl.mountPane(id);
-    backend.processes.set('p1', { children: 2 });
-    backend.processes.set('p3', { children: 1 });
+    for (const id of busy) backend.processes.set(id, { children: 2 });
     const closing = ctrl.closeTab(ws.tabs[0].id);
     await settle();
-    expect(ctrl.store.state.confirm?.body).toBe(translate('confirm.closeTabBody', { n: 2 }));
+    expect(backend.killed).toEqual([]);
+    expect(ctrl.store.state.confirm?.body).toBe(translate('confirm.closeTabBody', { n }));
     ctrl.store.resolveConfirm(true);
     await closing;
     expect(ctrl.store.state.confirm).toBeNull();
