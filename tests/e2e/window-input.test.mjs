@@ -38,6 +38,16 @@ const markOf = (term) => {
   }
   return marks.get(term);
 };
+// Per terminal: its width in columns when it last drew its rows.
+const drawn = new WeakMap();
+const drawnColsOf = (term) => {
+  if (!term) return null;
+  if (!drawn.has(term)) {
+    drawn.set(term, null);
+    term.onRender(() => drawn.set(term, term.cols));
+  }
+  return drawn.get(term);
+};
 const snapshot = () => {
   const handle = window.__tarnwick;
   if (!handle || !handle.ready()) return { ready: false };
@@ -54,6 +64,8 @@ const snapshot = () => {
       bracketed: pool.get(id)?.modes.bracketedPasteMode === true,
       ...markOf(pool.get(id)),
       highlighted: node.querySelector('.xterm-selection')?.childElementCount ?? 0,
+      cols: pool.get(id)?.cols ?? null,
+      drawnCols: drawnColsOf(pool.get(id)),
       firstRow: firstRow(node),
     };
   });
@@ -148,13 +160,6 @@ async function drain(accepts) {
     if (report === null) return taken;
     taken.push(report);
   }
-}
-
-/** The latest snapshot, once `ms` have passed for the page to draw what it was about to. */
-async function settled(ms) {
-  await new Promise((resolve) => setTimeout(resolve, ms));
-  view.latest = (await drain(isSnapshot)).at(-1) ?? view.latest;
-  return view.latest;
 }
 
 /** The texts sent to sessions since the last call, as [pane id, text]. */
@@ -268,8 +273,12 @@ test('a copied selection leaves no highlight behind once the shell cleared and t
 
   await focusPane('pane-2b');
   await host.x('xdotool', ['key', 'ctrl+shift+w']);
-  await until((s) => s.panes.length === 1 && paneOf(s, 'pane-2a').box[2] > narrow.box[2] * 1.5, 'the pane widened');
-  const shown = paneOf(await settled(300), 'pane-2a');
+  // Laid out anew at its new width and drawn at it: a stale selection would be drawn again by then.
+  const widened = await until((s) => {
+    const p = paneOf(s, 'pane-2a');
+    return s.panes.length === 1 && p.box[2] > narrow.box[2] * 1.5 && p.cols > narrow.cols * 1.5 && p.drawnCols === p.cols;
+  }, 'the pane widened and drawn at its new width');
+  const shown = paneOf(widened, 'pane-2a');
   assert.equal(shown.selection, '');
   assert.equal(shown.highlighted, 0);
 });
