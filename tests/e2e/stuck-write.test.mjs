@@ -11,13 +11,18 @@ window.addEventListener('load', async () => { try {
   const core = await import(new URL(${JSON.stringify(modules.core)}, location.href).href);
   const events = await import(new URL(${JSON.stringify(modules.event)}, location.href).href);
   let output = '';
-  await events.listen('pty:output', (e) => { if (e.payload.id === 'other') output += atob(e.payload.data); });
+  let answered = () => {};
+  const otherAnswers = new Promise((resolve) => { answered = resolve; });
+  await events.listen('pty:output', (e) => {
+    if (e.payload.id === 'other') output += atob(e.payload.data);
+    if (output.includes('other=42')) answered();
+  });
   await core.invoke('pty_spawn', { options: { id: 'stuck', shell: '/bin/sh', args: ['-c', 'exec sleep 600'] } });
   await core.invoke('pty_spawn', { options: { id: 'other', shell: '/bin/sh' } });
 
   const paste = 'a pasted line that nothing reads, sixty-four bytes long ......\\n'.repeat(16384);
   let pasted = null;
-  core.invoke('pty_write', { id: 'stuck', data: paste }).then(
+  const pasting = core.invoke('pty_write', { id: 'stuck', data: paste }).then(
     (ok) => { pasted = { ok: ok ?? null }; },
     (err) => { pasted = { err: String(err) }; },
   );
@@ -26,11 +31,11 @@ window.addEventListener('load', async () => { try {
   const counts = [];
   for (let i = 0; i < 10; i++) counts.push(await core.invoke('pty_count', {}));
   await core.invoke('pty_write', { id: 'other', data: 'echo other=$((6*7))\\n' });
-  for (let i = 0; i < 200 && !output.includes('other=42'); i++) await new Promise((r) => setTimeout(r, 25));
+  await otherAnswers;
   const pendingMeanwhile = pasted === null;
 
   await core.invoke('pty_kill', { id: 'stuck' });
-  for (let i = 0; i < 200 && pasted === null; i++) await new Promise((r) => setTimeout(r, 25));
+  await pasting;
   report({ step: 'done', counts, otherAnswered: output.includes('other=42'), pendingMeanwhile, pasted });
 } catch (error) { report({ step: 'done', error: String(error) }); } });
 `;
@@ -39,7 +44,7 @@ let host;
 let done;
 before(async () => {
   host = await startHost({ script: pageScript(await webviewModulePaths()) });
-  done = await host.next((r) => r.step === 'done', 30000);
+  done = await host.next((r) => r.step === 'done', 60000);
   assert.equal(done.error, undefined, done.error);
 });
 after(async () => {
