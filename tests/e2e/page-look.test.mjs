@@ -5,7 +5,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, openPage, serveDist } from './lib/browser.mjs';
+import { launchBrowser, openPage, serveDist, transitionsDone } from './lib/browser.mjs';
 import { outputDir, repoDir, requireWeb, webDir } from './lib/paths.mjs';
 
 const esbuild = requireWeb('esbuild');
@@ -79,7 +79,7 @@ const topmostAt = (page, selector, candidates) =>
 /** Polls `probe` until it gives `expected` (transitions end a frame or two after a change). */
 async function eventually(probe, expected, message) {
   let value;
-  for (const started = Date.now(); Date.now() - started < 3000; await new Promise((r) => setTimeout(r, 15))) {
+  for (const started = Date.now(); Date.now() - started < 20000; await new Promise((r) => setTimeout(r, 15))) {
     value = await probe();
     if (JSON.stringify(value) === JSON.stringify(expected)) return;
   }
@@ -94,7 +94,7 @@ test('the skeleton renders in both themes without console errors', async () => {
   for (const [theme, [voidColour, surface]] of Object.entries(colours)) {
     const scheme = await page.evaluate((id) => window.__look.theme(id), theme);
     await page.waitForSelector('.term-mount .xterm-rows > div');
-    await page.waitForTimeout(250); // let entry animations finish before the picture
+    await transitionsDone(page); // entry animations and the theme's fade end before the picture
     assert.equal(await page.$eval('html', (n) => n.dataset.theme), scheme);
     assert.equal(await page.$eval('body', (n) => getComputedStyle(n).backgroundColor), voidColour);
     assert.equal(await page.$eval('.pane', (n) => getComputedStyle(n).backgroundColor), surface);

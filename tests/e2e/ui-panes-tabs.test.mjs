@@ -19,7 +19,7 @@ import {
   waitForShell,
   waitForToast,
 } from './lib/app-page.mjs';
-import { servedBrowser } from './lib/browser.mjs';
+import { servedBrowser, twoFrames } from './lib/browser.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 const served = servedBrowser();
@@ -323,7 +323,7 @@ test('at 640 x 360 every pane header keeps its title and its shown buttons insid
   for (const key of ['Shift+ArrowLeft', 'Shift+ArrowRight']) {
     for (let step = 0; step < 11; step++) {
       await page.keyboard.press(key);
-      await page.waitForTimeout(20);
+      await twoFrames(page); // the new ratio is drawn in the frame after the key
       await check(`after ${step + 1} x ${key}`);
     }
   }

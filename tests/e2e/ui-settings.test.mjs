@@ -18,7 +18,7 @@ import {
   waitForShell,
   waitForToast,
 } from './lib/app-page.mjs';
-import { servedBrowser } from './lib/browser.mjs';
+import { servedBrowser, transitionsDone } from './lib/browser.mjs';
 import { outputDir } from './lib/paths.mjs';
 
 const served = servedBrowser();
@@ -122,8 +122,6 @@ const colours = (page) =>
     };
   });
 
-/** Waits until the theme's fade is over, so the colours read are the final ones. */
-const settled = (page) => page.waitForTimeout(300);
 
 test('the theme switch recolours the interface and every terminal, saved at once; pictures of both themes', async () => {
   const { page, errors } = await openApp(served);
@@ -133,7 +131,7 @@ test('the theme switch recolours the interface and every terminal, saved at once
   await waitForKeyboardIn(page);
   await page.keyboard.type('colors');
   await page.keyboard.press('Enter');
-  await settled(page);
+  await transitionsDone(page); // the colours read are the final ones, not a fade's
   assert.deepEqual(await colours(page), {
     scheme: 'dark',
     page: 'rgb(19, 20, 24)',
@@ -143,16 +141,16 @@ test('the theme switch recolours the interface and every terminal, saved at once
   });
   await screenshot(page, 'ui-main-dark');
   await openSettings(page);
-  await settled(page);
+  await transitionsDone(page);
   await screenshot(page, 'ui-settings-dark');
 
   await page.click('.segment:text-is("宣纸")');
   await page.waitForSelector('.segment.is-active:text-is("宣纸")');
   await page.waitForFunction(() => JSON.parse(localStorage.getItem('tarnwick.mock.config.v1'))?.settings.theme === 'tarn-light');
-  await settled(page);
+  await transitionsDone(page);
   await screenshot(page, 'ui-settings-light');
   await closeSettings(page);
-  await settled(page);
+  await transitionsDone(page);
   assert.deepEqual(await colours(page), {
     scheme: 'light',
     page: 'rgb(222, 220, 213)',

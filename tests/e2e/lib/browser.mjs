@@ -96,3 +96,19 @@ export function servedBrowser() {
   });
   return served;
 }
+
+/** Resolves in the second animation frame from now, when the page has drawn what a change before the call asked for. */
+export function twoFrames(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+/**
+ * Waits until no transition and no animation that ends is running on the page, so that the styles
+ * read and the pictures taken are the final ones. Asking for the animations brings the styles up
+ * to date first, so a transition that a change has just started is among them.
+ */
+export function transitionsDone(page) {
+  return page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
+  );
+}
