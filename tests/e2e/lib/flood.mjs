@@ -2,17 +2,23 @@
 // benchmark (long ones): eight panes; first Ctrl+C typed into a quiet pane running `sleep` (the
 // baseline); then `yes` in one pane while another is used by typing into it, then Ctrl+C typed
 // into the flooding pane; then `cat /dev/urandom | base64` in all eight, then Ctrl+C typed into
-// one of them. The memory of the host and its web-view processes is sampled all along. Each
-// Ctrl+C, and each of the first keys typed into the other pane, is timed from the moment the key
-// is sent to the window until the frame after its answer (the prompt, the key's echo) has been
-// parsed: a page whose one thread is busy takes the key late, so the page's own clock would not
-// see that wait.
+// one of them. The memory of the host and its web-view processes is sampled through each phase
+// once its flood has warmed up (WARM_UP_BYTES). Each Ctrl+C, and each of the first keys typed into
+// the other pane, is timed from the moment the key is sent to the window until the frame after its
+// answer (the prompt, the key's echo) has been parsed: a page whose one thread is busy takes the
+// key late, so the page's own clock would not see that wait.
 import { startHost } from '../host-app.mjs';
 import { appConfig, hostMemory, probePrelude } from './app-probe.mjs';
 
 /** What is typed into the other pane during the yes flood; only its plain words are typed key by key. */
 const WORDS = 'echo usable';
 const COMMAND = `${WORDS}-$((6*7))`;
+/**
+ * The output a phase's flood brings the page before its memory is sampled: the web view grows by
+ * a few hundred MiB as a flood starts, over some 3 MiB of output, which takes a loaded machine
+ * longer than a third of a short phase.
+ */
+const WARM_UP_BYTES = 8 * 1024 * 1024;
 
 const floodScript = `${probePrelude}
 const tail = (id, rows = 6) => {
@@ -57,6 +63,16 @@ const watchTyping = (id) => {
 };
 window.addEventListener('load', async () => { try {
   const ids = await probe.ready(8);
+  let received = 0;
+  let onReceived = () => {};
+  await window.__tarnwick.app.ctrl.backend.onOutput((_id, data) => {
+    received += data.length;
+    onReceived();
+  });
+  const warmedUp = () => {
+    const until = received + ${WARM_UP_BYTES};
+    return new Promise((resolve) => { onReceived = () => received >= until && resolve(); });
+  };
   report({ step: 'ready', ids, centres: ids.map(centre) });
   const [yesPane, usablePane, stopPane] = ids;
   const quietPane = ids[7];
@@ -65,13 +81,19 @@ window.addEventListener('load', async () => { try {
   report({ step: 'sleeping' });
   report({ step: 'quiet-stopped', at: await interrupted(quietPane) });
   watchTyping(usablePane);
+  const yesWarm = warmedUp();
   probe.type(yesPane, 'yes\\r');
   report({ step: 'yes' });
+  await yesWarm;
+  report({ step: 'yes-warm' });
   await probe.whenParsed(usablePane, () => tail(usablePane).includes('usable-42'));
   report({ step: 'usable' });
   report({ step: 'yes-stopped', at: await interrupted(yesPane) });
+  const base64Warm = warmedUp();
   for (const id of ids) probe.type(id, 'cat /dev/urandom | base64\\r');
   report({ step: 'base64' });
+  await base64Warm;
+  report({ step: 'base64-warm' });
   report({ step: 'base64-stopped', at: await interrupted(stopPane) });
 } catch (error) { report({ step: 'error', error: String(error) }); } });
 `;
@@ -113,6 +135,7 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     const quiet = await interrupt(centres[7], 'quiet-stopped');
 
     await host.step('yes', 10000);
+    await host.step('yes-warm', 60000);
     log(`yes in one pane for ${yesSeconds} s`);
     const yes = await sampleFor(yesSeconds);
     while (host.take((r) => r.step === 'focused')); // the focus reports so far are not the click's
@@ -133,6 +156,7 @@ export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys
     const yesInterrupt = await interrupt(centres[0], 'yes-stopped');
 
     await host.step('base64', 10000);
+    await host.step('base64-warm', 60000);
     log(`cat /dev/urandom | base64 in eight panes for ${base64Seconds} s`);
     const base64 = await sampleFor(base64Seconds);
     const base64Interrupt = await interrupt(centres[2], 'base64-stopped');
