@@ -89,10 +89,13 @@ test('splitting stops at 8 panes in a tab and at 4 levels of nesting, each with 
   await waitForToast(page, '分屏最多 4 层嵌套');
   assert.equal((await drawnPanes(page)).length, 5);
 
-  // The shape reached the stored configuration.
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('tarnwick.mock.config.v1'))?.workspaces[0].tabs.length === 2);
+  // The shape reaches the stored configuration with the save that follows the last split.
   const count = (node) => (node.type === 'pane' ? 1 : count(node.children[0]) + count(node.children[1]));
-  assert.deepEqual((await storedConfig(page)).workspaces[0].tabs.map((t) => count(t.layout)), [8, 5]);
+  const storedShape = async () => ((await storedConfig(page))?.workspaces[0].tabs ?? []).map((t) => count(t.layout));
+  for (const deadline = Date.now() + 20000; JSON.stringify(await storedShape()) !== '[8,5]' && Date.now() < deadline; ) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(await storedShape(), [8, 5]);
   assert.deepEqual(errors, []);
   await page.close();
 });
