@@ -18,13 +18,13 @@ const firstRow = (node) => {
   return { text: row.textContent.replace(/\u00a0/g, ' '), box: [box.left, box.top, box.width, box.height].map(Math.round) };
 };
 // Per terminal: the last mark a command line printed (a private OSC the terminal otherwise
-// ignores) and whether the shell turned bracketed paste on after it, which it does when it reads
-// the next line.
+// ignores), whether the shell turned bracketed paste on after it, which it does when it reads
+// the next line, and how many times it has turned it on.
 const marks = new WeakMap();
 const markOf = (term) => {
-  if (!term) return { mark: null, readingAfter: false };
+  if (!term) return { mark: null, readingAfter: false, reads: 0 };
   if (!marks.has(term)) {
-    const state = { mark: null, readingAfter: false };
+    const state = { mark: null, readingAfter: false, reads: 0 };
     marks.set(term, state);
     term.parser.registerOscHandler(7777, (data) => {
       state.mark = data;
@@ -32,7 +32,10 @@ const markOf = (term) => {
       return true;
     });
     term.parser.registerCsiHandler({ prefix: '?', final: 'h' }, (params) => {
-      if (params.includes(2004)) state.readingAfter = true;
+      if (params.includes(2004)) {
+        state.readingAfter = true;
+        state.reads++;
+      }
       return false;
     });
   }
@@ -215,9 +218,17 @@ async function showTab(id) {
   return until((s) => s.tab === id && drawn(s), `the shells of ${id}`);
 }
 
-/** Drops whatever the shell's line holds (a failed step may have left half a paste there). */
+/**
+ * Drops whatever the shell's line holds (a failed step may have left half a paste there). The
+ * shell drops keys that come before it has taken the interrupt, so the next line waits until it
+ * reads a new one.
+ */
 async function freshLine() {
+  view.latest = (await drain(isSnapshot)).at(-1) ?? view.latest;
+  const id = view.latest.focused;
+  const { reads } = paneOf(view.latest, id);
   await host.x('xdotool', ['key', 'ctrl+c']);
+  await until((s) => paneOf(s, id).reads > reads, 'the shell reading a line after the interrupt');
   await runLine('');
 }
 
