@@ -70,6 +70,16 @@ let last = '';
 setInterval(() => {
   const handle = window.__tarnwick;
   let snapshot = { ready: false };
+  if (handle?.ready() && !handle.traced) {
+    // Every address the page asks the host to open, in the order asked.
+    handle.traced = true;
+    const { backend } = handle.app.ctrl;
+    const openUrl = backend.openUrl.bind(backend);
+    backend.openUrl = (url) => {
+      report({ open: url });
+      return openUrl(url);
+    };
+  }
   if (handle?.ready()) {
     const { store, pool } = handle.app.ctrl;
     const id = store.state.focusedPaneId;
@@ -127,7 +137,7 @@ before(async () => {
     configFile: JSON.stringify(config),
     env: { PATH: `${bin}:${process.env.PATH}` },
   });
-  view = snapshotsOf(host, (r) => r.step === undefined);
+  view = snapshotsOf(host, (r) => r.step === undefined && r.open === undefined);
   windowId = await host.windowId();
   await view.until((s) => s.ready, 'the shell');
   await host.x('xdotool', ['windowfocus', '--sync', windowId]);
@@ -165,37 +175,52 @@ async function dragFrom([x1, y1], [x2, y2]) {
   await mouse(String(x2), String(y2), 'mouseup', '1');
 }
 
-/** The addresses opened so far, in order. */
+/** The addresses the desktop's opener was given so far: each run of it writes when it gets to it. */
 const openedSoFar = async () => (await readFile(opened, 'utf8')).split('\n').filter((line) => line !== '');
 
+/** The addresses the page asked the host to open so far, in the order asked. */
+const asked = [];
+const askedSoFar = () => {
+  for (let report; (report = host.take((r) => r.open !== undefined)); ) asked.push(report.open);
+  return asked;
+};
+
 /**
- * Clicks the sentinel's link and gives the addresses opened after the first `count`, up to it: it
- * is opened after whatever a click before it opened.
+ * Clicks the sentinel's link and gives the addresses asked for after the first `count`, up to it:
+ * it is asked for after whatever a click before it asked for.
  */
 async function openedBeforeSentinel(count, found, what) {
   await clickAt(found[SENTINEL].click);
   return poll(async () => {
-    const opened = (await openedSoFar()).slice(count);
-    return opened.at(-1) === SENTINEL && opened.slice(0, -1);
+    const opens = askedSoFar().slice(count);
+    return opens.at(-1) === SENTINEL && opens.slice(0, -1);
   }, what);
+}
+
+/** Waits until the desktop's opener has been given every address the page asked for, in any order. */
+async function openerGotAllAsked() {
+  const sorted = (list) => [...list].sort().join('\n');
+  await poll(async () => sorted(await openedSoFar()) === sorted(askedSoFar()), 'every asked address at the opener');
 }
 
 test('a click on a printed link opens the whole link, and nothing around it', async () => {
   const shown = await show('links.txt', [...LINKS.map(([, needle]) => needle), SENTINEL]);
   const results = [];
   for (const [line, needle] of LINKS) {
-    const before = (await openedSoFar()).length;
+    const before = askedSoFar().length;
     await clickAt(shown.found[needle].click);
     const got = await openedBeforeSentinel(before, shown.found, `the click on ${line}`);
     results.push([line, got.length === 0 ? null : got.join(' + ')]);
   }
   assert.deepEqual(results, LINKS.map(([line, , expected]) => [line, expected]));
+  // Started one after another, two runs of the opener may write in either order.
+  await openerGotAllAsked();
 });
 
 test('selecting a link by a double click, a triple click or a drag opens nothing; a plain click still does', async () => {
   const [line, link] = ['(see https://example.com/path).', 'https://example.com/path'];
   const { found } = await show('links.txt', [link, SENTINEL]);
-  const start = (await openedSoFar()).length;
+  const start = askedSoFar().length;
 
   await clickAt(found[link].click, 2);
   await view.until((s) => s.selection === link, 'the link selected as a word');
@@ -206,6 +231,7 @@ test('selecting a link by a double click, a triple click or a drag opens nothing
 
   // The sentinel's plain click opens it.
   assert.deepEqual(await openedBeforeSentinel(start, found, 'the sentinel'), []);
+  await openerGotAllAsked();
 });
 
 test('the primary selection holds the lines a mouse selection copies, line breaks and indents kept', async () => {
