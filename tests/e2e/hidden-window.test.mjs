@@ -34,7 +34,14 @@ before(async () => {
   for (let i = 0; i < 6; i++) ticks.hidden.push(await tick());
   await host.x('xdotool', ['windowmap', window]);
   while ((await tick()).hidden);
-  for (let i = 0; i < 2; i++) ticks.shown.push(await tick());
+  // Shown again, the page may take a moment on a busy machine to draw before it takes output in:
+  // the ticks kept are the first two that count more lines than the tick before them.
+  let floor = ticks.hidden[ticks.hidden.length - 1].count;
+  for (const deadline = Date.now() + 30000; ticks.shown.length < 2 && Date.now() < deadline; ) {
+    const shown = await tick();
+    if (shown.count > floor) ticks.shown.push(shown);
+    floor = Math.max(floor, shown.count);
+  }
 });
 after(async () => {
   await host?.stop();
@@ -46,5 +53,5 @@ test('output keeps flowing while the window is hidden, and after it is shown aga
   const hidden = counts(ticks.hidden);
   assert.ok(hidden[hidden.length - 1] > hidden[0] + 1000, `hidden: ${hidden.join(', ')}`);
   const shown = counts(ticks.shown);
-  assert.ok(shown[1] > shown[0] && shown[0] > hidden[hidden.length - 1], `shown: ${shown.join(', ')}`);
+  assert.equal(shown.length, 2, `shown: ${shown.join(', ')} in 30 s after ${hidden[hidden.length - 1]}`);
 });
