@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 
 import { poll, startHost } from './host-app.mjs';
 import { appConfig, probePrelude } from './lib/app-probe.mjs';
-import { markObserver, setLayout, startReader } from './lib/typing.mjs';
+import { bindKey, markObserver, setLayout, startReader } from './lib/typing.mjs';
 
 // The longest text the page has handed the host in one write, reported as it grows.
 const writeSizes = `
@@ -56,10 +56,15 @@ after(async () => {
 
 test('emoji typed one at a time arrive once each', async () => {
   await setLayout(host, 'us');
-  const got = await reader.typed(async () => {
-    for (let n = 0; n < 5; n++) await host.x('xdotool', ['type', '😀']);
-  });
-  assert.equal(got, '😀'.repeat(5));
+  await bindKey(host, scratch, 'AE01', 'U1F600'); // the 1 key, key code 10
+  try {
+    const got = await reader.typed(async () => {
+      for (let n = 0; n < 5; n++) await host.x('xdotool', ['key', '10']);
+    });
+    assert.equal(got, '😀'.repeat(5));
+  } finally {
+    await setLayout(host, 'us');
+  }
 });
 
 test('dead keys on a German layout send what they compose, once', async () => {

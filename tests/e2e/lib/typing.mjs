@@ -3,7 +3,8 @@
 // keys) and appends every byte it reads to a file. Keys go in with xdotool (key names, or key
 // codes sent through XTest), each press followed by a separator key, so that the bytes of one
 // press are those read between two separators.
-import { readFile, stat } from 'node:fs/promises';
+import { readFile, stat, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 
 import { poll } from '../host-app.mjs';
 
@@ -77,4 +78,21 @@ export async function startReader(host, file, { bracketed = false, mark = 'reade
 /** Sets the keyboard layout of the program's display (`setxkbmap` arguments). */
 export function setLayout(host, ...args) {
   return host.x('setxkbmap', args);
+}
+
+/**
+ * Makes the key named `key` in the layout of the program's display (an XKB name, such as AE01)
+ * give `keysym` alone, until the layout is set again; `folder` takes the keymap file on the way.
+ * xdotool types a character the layout lacks by binding a spare key code for the one keystroke and
+ * unbinding it right after, which loses the key when the program looks it up only after that.
+ */
+export async function bindKey(host, folder, key, keysym) {
+  const display = host.display.DISPLAY;
+  const file = path.join(folder, 'keymap.xkb');
+  await host.x('xkbcomp', ['-xkb', display, file]);
+  const keymap = await readFile(file, 'utf8');
+  const bound = keymap.replace(new RegExp(`key <${key}> \\{[^}]*\\};`), `key <${key}> { [ ${keysym} ] };`);
+  if (bound === keymap) throw new Error(`no key <${key}> in the layout`);
+  await writeFile(file, bound);
+  await host.x('xkbcomp', [file, display]);
 }
