@@ -11,7 +11,7 @@ const rounds = Number(process.argv[3] ?? 3);
 // The page: a pool terminal and a plain terminal side by side, fed the same chunks.
 const entry = `
 import { Terminal } from '@xterm/xterm';
-import { createTerminalPool } from './src/terminal-pool';
+import { createTerminalPool } from './src/terminal/terminal-pool';
 import { defaultSettings } from './src/model/config';
 
 const settings = defaultSettings();

@@ -20,8 +20,8 @@ const BURSTS = {
 const entry = `
 import { Terminal } from '@xterm/xterm';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
-import { guardOutput } from './src/output-guards';
-import { timeParses } from './src/write-pieces';
+import { guardOutput } from './src/terminal/output-guards';
+import { timeParses } from './src/terminal/write-pieces';
 
 const BURSTS = { ${Object.entries(BURSTS).map(([name, line]) => `${name}: '${line}'`).join(', ')} };
 const chunks = {};

@@ -19,11 +19,11 @@ const COSTLY_DEADLINE_MS = 30000;
 const entry = `
 import { Terminal } from '@xterm/xterm';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
-import { createTerminalPool } from './src/terminal-pool';
+import { createTerminalPool } from './src/terminal/terminal-pool';
 import { defaultSettings } from './src/model/config';
 import { COLS, ROWS, fixture, HOSTILE_CASES, snapshot } from '../tests/web/support/hostile-output';
-import { MAX_COMBINING_MARKS } from './src/output-guards';
-import { MAX_PIECE_BYTES } from './src/write-pieces';
+import { MAX_COMBINING_MARKS } from './src/terminal/output-guards';
+import { MAX_PIECE_BYTES } from './src/terminal/write-pieces';
 
 const settings = defaultSettings();
 const encode = (text) => new TextEncoder().encode(text);

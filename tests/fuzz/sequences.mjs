@@ -33,7 +33,7 @@ const RUN_MS = 20; // under the 50 ms of a long task, so that only a slow piece 
 const entry = `
 import { Terminal } from '@xterm/xterm';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
-import { guardOutput } from './src/output-guards';
+import { guardOutput } from './src/terminal/output-guards';
 import { defaultSettings } from './src/model/config';
 import { createBuildUpGenerator, createSequenceGenerator, EPOCH, epochOf } from '../tests/fuzz/sequence-generator.mjs';
 

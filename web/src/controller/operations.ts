@@ -19,7 +19,7 @@ import {
   type LayoutPath,
 } from '../model/layout';
 import type { ConfirmRequest, PromptAnswer, PromptRequest, Store } from '../store';
-import type { TerminalPool } from '../terminal-pool';
+import type { TerminalPool } from '../terminal/terminal-pool';
 import { SessionController, type MountLookup } from './sessions';
 import { SettingsActions } from './settings';
 

@@ -7,7 +7,7 @@ import { translate } from '../i18n';
 import { Disposables, listen, type Undo } from '../lifecycle';
 import { isPane, nodeAt, paneIds, pathTo } from '../model/layout';
 import { Store } from '../store';
-import { createTerminalPool, type TerminalPool } from '../terminal-pool';
+import { createTerminalPool, type TerminalPool } from '../terminal/terminal-pool';
 import { applyChrome, resolveTheme, themeForSpawn } from '../theme';
 import { sanitizeTitle } from './titles';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { pastePieces, pasteSafeText } from '../../web/src/paste-text';
+import { pastePieces, pasteSafeText } from '../../../web/src/terminal/paste-text';
 
 describe('text made safe to paste', () => {
   it.each([

@@ -4,7 +4,7 @@
 import { Terminal, type ILink } from '@xterm/xterm';
 import { describe, expect, it } from 'vitest';
 
-import { internationalLinks, LINK_PATTERN } from '../../web/src/links';
+import { internationalLinks, LINK_PATTERN } from '../../../web/src/terminal/links';
 
 /** The links the provider gives for one-based buffer row `row` after `text` is printed in a terminal `cols` wide. */
 async function linksOn(text: string, cols: number, row: number): Promise<Pick<ILink, 'text' | 'range'>[]> {

@@ -2,7 +2,7 @@
 // within the smallest and largest piece, growing by at most twice what was measured.
 import { describe, expect, it } from 'vitest';
 
-import { createPieceSizer, MAX_PIECE_BYTES, MIN_PIECE_BYTES, PIECE_TARGET_MS } from '../../web/src/write-pieces';
+import { createPieceSizer, MAX_PIECE_BYTES, MIN_PIECE_BYTES, PIECE_TARGET_MS } from '../../../web/src/terminal/write-pieces';
 
 describe('piece sizes', () => {
   it.each([

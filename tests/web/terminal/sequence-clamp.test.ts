@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { Terminal } from '@xterm/xterm';
 
-import { clampSequences } from '../../web/src/sequence-clamp';
+import { clampSequences } from '../../../web/src/terminal/sequence-clamp';
 import {
   CLAMPED_FINALS,
   COLS,
@@ -13,7 +13,7 @@ import {
   printEquivalent,
   ROWS,
   snapshot,
-} from './support/hostile-output';
+} from '../support/hostile-output';
 
 /**
  * A terminal, clamped or not. Beneath the clamp sits a tripwire: a count still above any screen

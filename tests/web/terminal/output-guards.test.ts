@@ -6,8 +6,8 @@ import { describe, expect, it } from 'vitest';
 import { Terminal } from '@xterm/xterm';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
 
-import { guardOutput, MAX_COMBINING_MARKS } from '../../web/src/output-guards';
-import { snapshot } from './support/hostile-output';
+import { guardOutput, MAX_COMBINING_MARKS } from '../../../web/src/terminal/output-guards';
+import { snapshot } from '../support/hostile-output';
 
 function terminal(guarded: boolean) {
   const term = new Terminal({ cols: 40, rows: 8, scrollback: 100, allowProposedApi: true });

@@ -8,12 +8,12 @@ import { Unicode11Addon } from '@xterm/addon-unicode11';
 import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal, type ITerminalOptions, type ITheme } from '@xterm/xterm';
 
-import type { Backend } from './backend/types';
+import type { Backend } from '../backend/types';
 import { blinkCursor } from './cursor-blink';
-import { ignore } from './helpers';
-import { Disposables, listen, type Undo } from './lifecycle';
+import { ignore } from '../helpers';
+import { Disposables, listen, type Undo } from '../lifecycle';
 import { internationalLinks, LINK_PATTERN } from './links';
-import type { Settings } from './model/config';
+import type { Settings } from '../model/config';
 import { guardOutput } from './output-guards';
 import { pastePieces, pasteSafeText } from './paste-text';
 import { routeTypedInput } from './typed-input';

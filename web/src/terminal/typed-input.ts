@@ -12,8 +12,8 @@
 //   listener on that element sees the event first and can keep it from the component.
 import type { Terminal } from '@xterm/xterm';
 
-import { keyBytes } from './key-input';
-import { listen, type Undo } from './lifecycle';
+import { keyBytes } from '../key-input';
+import { listen, type Undo } from '../lifecycle';
 
 /** The input types of text the platform has inserted for good (a preedit is neither). */
 const COMMITS = new Set(['insertText', 'insertFromComposition']);

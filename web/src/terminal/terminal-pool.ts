@@ -3,8 +3,8 @@
 // scrollback size changes. What one terminal does lives in terminal-instance.ts.
 import type { ITheme, Terminal } from '@xterm/xterm';
 
-import { Disposables, listen } from './lifecycle';
-import type { Settings } from './model/config';
+import { Disposables, listen } from '../lifecycle';
+import type { Settings } from '../model/config';
 import {
   acknowledge,
   INPUT_RECENT_MS,

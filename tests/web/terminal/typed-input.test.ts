@@ -6,7 +6,7 @@
 import { Terminal } from '@xterm/xterm';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { routeTypedInput } from '../../web/src/typed-input';
+import { routeTypedInput } from '../../../web/src/terminal/typed-input';
 
 const opened: Terminal[] = [];
 afterEach(() => {

@@ -1,16 +1,16 @@
 // @vitest-environment happy-dom
-import './support/xterm-mocks';
+import '../support/xterm-mocks';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 
-import { defaultSettings } from '../../web/src/model/config';
-import { LINK_PATTERN } from '../../web/src/links';
-import { INPUT_RECENT_MS, LINK_OPEN_DELAY_MS } from '../../web/src/terminal-instance';
-import { createTerminalPool, type TerminalPool } from '../../web/src/terminal-pool';
-import { MAX_PIECE_BYTES } from '../../web/src/write-pieces';
-import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from './support/fake-xterm';
-import { framesByHand, nextTask } from './support/frames';
-import { PASTE_PIECE_UNITS } from '../../web/src/paste-text';
-import { watchListeners } from './support/listeners';
+import { defaultSettings } from '../../../web/src/model/config';
+import { LINK_PATTERN } from '../../../web/src/terminal/links';
+import { INPUT_RECENT_MS, LINK_OPEN_DELAY_MS } from '../../../web/src/terminal/terminal-instance';
+import { createTerminalPool, type TerminalPool } from '../../../web/src/terminal/terminal-pool';
+import { MAX_PIECE_BYTES } from '../../../web/src/terminal/write-pieces';
+import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from '../support/fake-xterm';
+import { framesByHand, nextTask } from '../support/frames';
+import { PASTE_PIECE_UNITS } from '../../../web/src/terminal/paste-text';
+import { watchListeners } from '../support/listeners';
 
 const DARK = { background: '#1a1b20', foreground: '#d8d5cd' };
 const LIGHT = { background: '#f4f3ee', foreground: '#2c2d32' };

@@ -3,7 +3,7 @@
 // redraw of the rows (keys, output, focus) shows the cursor and starts the blink again.
 import type { Terminal } from '@xterm/xterm';
 
-import { Disposables, listen, type Undo } from './lifecycle';
+import { Disposables, listen, type Undo } from '../lifecycle';
 
 /** The component's animation shows the cursor for the first half of each second. */
 export const BLINK_HALF_MS = 500;

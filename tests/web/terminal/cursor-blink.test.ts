@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { BLINK_HALF_MS, CURSOR_HIDDEN_CLASS, blinkCursor } from '../../web/src/cursor-blink';
+import { BLINK_HALF_MS, CURSOR_HIDDEN_CLASS, blinkCursor } from '../../../web/src/terminal/cursor-blink';
 
 /** What the terminal component builds: rows holding the cursor's cell, its input field, its render event. */
 function terminal(blinking: boolean) {
