@@ -199,7 +199,16 @@ void run_pty_ack(Invocation& invocation, AppState& state) {
         return;
     }
     const auto& [id, bytes] = *args;
-    pty::acknowledge_output(state.sessions, id, bytes);
+    // The window the page sizes by what its terminal parses comes with its acknowledgements.
+    std::optional<std::uint64_t> window;
+    if (const nlohmann::json* given = invocation.arg("window"); given != nullptr && !given->is_null()) {
+        auto read = read_arg(invocation, "window", read_u32);
+        if (failed(invocation, read)) {
+            return;
+        }
+        window = *read;
+    }
+    pty::acknowledge_output(state.sessions, id, bytes, window);
     invocation.resolve("null");
 }
 

@@ -44,10 +44,11 @@ Result<void> resize_session(SessionTable& table, std::string_view id, std::uint1
     return {};
 }
 
-void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes) {
+void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes,
+                        std::optional<std::uint64_t> window) {
     std::scoped_lock lock(table.mutex);
     if (const auto it = table.sessions.find(id); it != table.sessions.end()) {
-        (*it->second.credit).acknowledge(bytes);
+        (*it->second.credit).acknowledge(bytes, window);
     }
 }
 

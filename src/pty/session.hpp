@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,9 +54,11 @@ void write_session(SessionTable& table, std::string_view id, std::string data, W
 /// Resizes the session's terminal; 0 is raised to 1.
 Result<void> resize_session(SessionTable& table, std::string_view id, std::uint16_t cols, std::uint16_t rows);
 
-/// Tells the session that the page has taken in `bytes` more of its output (see OutputCredit).
-/// An unknown id does nothing: the session may have ended while the output was on its way.
-void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes);
+/// Tells the session that the page has taken in `bytes` more of its output and, when given, the
+/// window it may have outstanding from now on (see OutputCredit). An unknown id does nothing: the
+/// session may have ended while the output was on its way.
+void acknowledge_output(SessionTable& table, std::string_view id, std::uint64_t bytes,
+                        std::optional<std::uint64_t> window = std::nullopt);
 
 /// Removes the session, hangs up everything that runs on its terminal (see end_sessions), then
 /// closes the terminal, all under the table's lock. Returns without waiting for what it ends: the

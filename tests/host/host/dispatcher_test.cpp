@@ -126,6 +126,9 @@ TEST(Dispatcher, MissingAndMisshapenArgumentsGiveTheWebViewTextsAndChangeNothing
         {"pty_ack",
          {{"id", "p1"}, {"bytes", -1}},
          bad("bytes", "pty_ack", "invalid value: integer `-1`, expected u32")},
+        {"pty_ack",
+         {{"id", "p1"}, {"bytes", 1}, {"window", "64k"}},
+         bad("window", "pty_ack", "invalid type: string \"64k\", expected u32")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host.err(c.command, c.args), c.error) << c.command << " " << c.args.dump();

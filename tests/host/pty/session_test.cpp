@@ -719,6 +719,32 @@ TEST_F(Sessions, OnceAcknowledgedAFloodIsReadOnlyAWindowAheadOfTheAcknowledgemen
     EXPECT_LT(counter->bytes(), first + output_window + read_block_size);
 }
 
+// The page sizes the window by what its terminal can parse; the host holds what it asks for to
+// the smallest window that keeps output flowing and to its own.
+TEST_F(Sessions, AWindowThePageAsksForBoundsTheFloodWithinTheHostsLimits) {
+    const TempDir dir;
+    const struct {
+        std::uint64_t asked;
+        std::uint64_t window;
+    } cases[] = {
+        {200u << 10, 200u << 10},
+        {1024, min_output_window},
+        {10u << 20, output_window},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("asked for " + std::to_string(c.asked));
+        const std::string id = "asked-" + std::to_string(c.asked);
+        auto counter = std::make_shared<CountingSink>();
+        ASSERT_TRUE(spawn_session(table, counter, flood_on_input(id, dir)));
+        acknowledge_output(table, id, 0, c.asked);
+        ASSERT_TRUE(write_now(table, id, "x"));
+        ASSERT_TRUE(eventually([&] { return counter->bytes() >= c.window; })) << counter->bytes();
+        kill_session(table, id);
+        ASSERT_TRUE(eventually([&] { return counter.use_count() == 1; }));
+        EXPECT_LT(counter->bytes(), c.window + read_block_size);
+    }
+}
+
 // An acknowledgement of more than is outstanding (the count of a page that restarted, say) counts
 // as all of it: the session goes on streaming, still a window at a time.
 TEST_F(Sessions, AnAcknowledgementOfMoreThanIsOutstandingLeavesTheSessionStreaming) {
