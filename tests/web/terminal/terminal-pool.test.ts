@@ -4,8 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 
 import { defaultSettings } from '../../../web/src/model/config';
 import { LINK_PATTERN } from '../../../web/src/terminal/links';
-import { INPUT_RECENT_MS, LINK_OPEN_DELAY_MS } from '../../../web/src/terminal/terminal-instance';
-import { createTerminalPool, type TerminalPool } from '../../../web/src/terminal/terminal-pool';
+import { ANSWER_BYTES, INPUT_RECENT_MS, LINK_OPEN_DELAY_MS } from '../../../web/src/terminal/terminal-instance';
+import { MAX_WINDOW_BYTES } from '../../../web/src/terminal/output-window';
+import { createTerminalPool, YIELD_HOLD_MS, type TerminalPool } from '../../../web/src/terminal/terminal-pool';
 import { MAX_PIECE_BYTES } from '../../../web/src/terminal/write-pieces';
 import { FakeFitAddon, FakeTerminal, FakeWebLinksAddon, sizedMount } from '../support/fake-xterm';
 import { framesByHand, nextTask } from '../support/frames';
@@ -348,6 +349,98 @@ describe('acknowledging output to the host', () => {
       ['p1', 300012],
       ['p1', 3],
     ]);
+  });
+
+  it('tells the host the window of output a session may have on its way, at first the largest', () => {
+    const windows: (number | undefined)[] = [];
+    pool = createTerminalPool({
+      ...backend,
+      acknowledgeOutput: async (_id: string, _n: number, window?: number) => {
+        windows.push(window);
+      },
+    });
+    const { term } = open('p1');
+    pool.write('p1', bytes(1000, 1));
+    frames.runFrame();
+    term.parseAll();
+    expect(windows).toEqual([MAX_WINDOW_BYTES]);
+  });
+});
+
+describe('the pane typed into', () => {
+  /** Two panes with output queued for both, and a key typed into the first at the clock's `now`. */
+  function typedInto(now: number) {
+    const first = open('p1');
+    const second = open('p2');
+    vi.spyOn(performance, 'now').mockReturnValue(now);
+    first.mount.querySelector('div')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', ctrlKey: true, bubbles: true }));
+    pool.write('p1', bytes(1000, 1));
+    pool.write('p2', bytes(1000, 2));
+    frames.runFrame();
+    return { first: first.term, second: second.term };
+  }
+
+  it('has its output go first: the others wait until it has parsed what it had', () => {
+    const { first, second } = typedInto(wholeMs());
+    expect(first.writes).toHaveLength(1);
+    expect(second.writes).toHaveLength(0);
+    frames.runFrame();
+    expect(second.writes).toHaveLength(0);
+    first.parseAll();
+    frames.runFrame();
+    expect(second.writes).toHaveLength(1);
+  });
+
+  it('holds the others no longer than YIELD_HOLD_MS at a time, nor once the user has stopped', () => {
+    const now = wholeMs();
+    const clock = vi.spyOn(performance, 'now');
+    const { second } = typedInto(now);
+    clock.mockReturnValue(now + YIELD_HOLD_MS - 1);
+    frames.runFrame();
+    expect(second.writes).toHaveLength(0);
+    clock.mockReturnValue(now + YIELD_HOLD_MS);
+    frames.runFrame();
+    expect(second.writes).toHaveLength(1);
+    second.parseAll();
+    clock.mockReturnValue(now + YIELD_HOLD_MS + 1);
+    pool.write('p2', bytes(10, 3));
+    frames.runFrame();
+    expect(second.writes).toHaveLength(1);
+    // Once the key is no longer recent, the hold ends, though it began less than YIELD_HOLD_MS ago.
+    clock.mockReturnValue(now + INPUT_RECENT_MS);
+    frames.runFrame();
+    expect(second.writes).toHaveLength(2);
+  });
+
+  it('takes the answer to its key in at once, and more output, or output later on, at the next frame', () => {
+    const now = wholeMs();
+    const clock = vi.spyOn(performance, 'now').mockReturnValue(now);
+    const { term, mount } = open('p1');
+    mount.querySelector('div')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', bubbles: true }));
+    pool.write('p1', bytes(1, 1));
+    expect(term.writes).toHaveLength(1);
+    // More while the echo is still being parsed, or more than an answer, waits for the frame.
+    pool.write('p1', bytes(1, 2));
+    term.parseAll();
+    pool.write('p1', bytes(ANSWER_BYTES + 1, 3));
+    expect(term.writes).toHaveLength(1);
+    frames.runFrame();
+    expect(term.writes).toHaveLength(2);
+    term.parseAll();
+    clock.mockReturnValue(now + INPUT_RECENT_MS);
+    pool.write('p1', bytes(1, 4));
+    expect(term.writes).toHaveLength(2);
+  });
+
+  it('is not held up by keys typed outside the terminals', () => {
+    open('p1');
+    const second = open('p2').term;
+    vi.spyOn(performance, 'now').mockReturnValue(wholeMs());
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', bubbles: true }));
+    pool.write('p1', bytes(1000, 1));
+    pool.write('p2', bytes(1000, 2));
+    frames.runFrame();
+    expect(second.writes).toHaveLength(1);
   });
 });
 

@@ -1,8 +1,16 @@
 // Piece sizes from parse costs: a piece takes about the target time at the latest cost per byte,
-// within the smallest and largest piece, growing by at most twice what was measured.
-import { describe, expect, it } from 'vitest';
+// within the smallest and largest piece, growing by at most twice what was measured. And the hold
+// on a real terminal's parsing, which lets another pane's output go first.
+import { Terminal } from '@xterm/xterm';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { createPieceSizer, MAX_PIECE_BYTES, MIN_PIECE_BYTES, PIECE_TARGET_MS } from '../../../web/src/terminal/write-pieces';
+import {
+  createPieceSizer,
+  holdParsing,
+  MAX_PIECE_BYTES,
+  MIN_PIECE_BYTES,
+  PIECE_TARGET_MS,
+} from '../../../web/src/terminal/write-pieces';
 
 describe('piece sizes', () => {
   it.each([
@@ -19,5 +27,28 @@ describe('piece sizes', () => {
     const sizer = createPieceSizer();
     for (const [bytes, ms] of parses) sizer.parsed(bytes, ms);
     expect(sizer.size).toBe(size);
+  });
+});
+
+describe('holding a terminal\'s parsing', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('keeps what is written waiting, in order, while held, and parses it once let go', async () => {
+    vi.useFakeTimers();
+    const term = new Terminal({ cols: 20, rows: 3, allowProposedApi: true });
+    let held = true;
+    holdParsing(term, () => held);
+    const parsed: string[] = [];
+    term.write('one ', () => parsed.push('one'));
+    term.write('two', () => parsed.push('two'));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(parsed).toEqual([]);
+    held = false;
+    await vi.advanceTimersByTimeAsync(100);
+    expect(parsed).toEqual(['one', 'two']);
+    expect(term.buffer.active.getLine(0)?.translateToString(true)).toBe('one two');
+    term.dispose();
   });
 });

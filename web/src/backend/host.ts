@@ -104,8 +104,8 @@ export class HostBackend implements Backend {
     return this.listen<OutputPayload>('pty:output', ({ payload }) => listener(payload.id, base64ToBytes(payload.data)));
   }
 
-  acknowledgeOutput(id: string, bytes: number): Promise<void> {
-    return this.invoke('pty_ack', { id, bytes });
+  acknowledgeOutput(id: string, bytes: number, window?: number): Promise<void> {
+    return this.invoke('pty_ack', window === undefined ? { id, bytes } : { id, bytes, window });
   }
 
   onExit(listener: ExitListener): Promise<Unsubscribe> {

@@ -87,7 +87,8 @@ export interface Backend {
   onExit(listener: ExitListener): Promise<Unsubscribe>;
   /**
    * Tells the host that a pane's terminal has taken in `bytes` more of its session's output; the
-   * host holds back reading a session that runs too far ahead. Only the host adapter has it.
+   * host holds back reading a session that runs too far ahead, by `window` bytes when given. Only
+   * the host adapter has it.
    */
-  acknowledgeOutput?(id: string, bytes: number): Promise<void>;
+  acknowledgeOutput?(id: string, bytes: number, window?: number): Promise<void>;
 }

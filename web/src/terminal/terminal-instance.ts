@@ -1,8 +1,9 @@
 // One pane's xterm.js terminal: output queued and written in one batch per animation frame (on a
 // timer while the page is hidden), the grid fitted to the pane's mount with each new size sent to the
 // host, and input passed to the pane's route. Every output byte is acknowledged to the host once
-// the terminal has parsed it (or dropped it), which is what keeps a flooding session from piling
-// up output faster than the terminal takes it in.
+// the terminal has parsed it (or dropped it), with the window of output the session may have on
+// its way, which is what keeps a flooding session from piling up output faster than the terminal
+// takes it in.
 import { FitAddon } from '@xterm/addon-fit';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
 import { WebLinksAddon } from '@xterm/addon-web-links';
@@ -15,9 +16,10 @@ import { Disposables, listen, type Undo } from '../lifecycle';
 import { internationalLinks, LINK_PATTERN } from './links';
 import type { Settings } from '../model/config';
 import { guardOutput } from './output-guards';
+import { createWindowSizer } from './output-window';
 import { pastePieces, pasteSafeText } from './paste-text';
 import { routeTypedInput } from './typed-input';
-import { createPieceSizer, timeParses } from './write-pieces';
+import { createPieceSizer, holdParsing, timeParses } from './write-pieces';
 
 /** Bytes written to one terminal per animation frame before the rest waits for the next one. */
 export const FRAME_BUDGET_BYTES = 262144;
@@ -27,6 +29,11 @@ export const FRAME_BUDGET_BYTES = 262144;
  * where pieces cost it a redraw between each (about a third less output per second in one pane).
  */
 export const INPUT_RECENT_MS = 1000;
+/**
+ * Output at most this large, for a pane typed into with nothing else on its way in, is taken as
+ * the answer to the key (its echo, a prompt): it is written at once, not at the next frame.
+ */
+export const ANSWER_BYTES = 4096;
 /**
  * A hidden page draws no frames, so while the window is minimized or hidden the next flush waits
  * this long on a timer instead: programs keep running and their output keeps being taken in.
@@ -54,6 +61,20 @@ export interface CreateOptions {
 
 /** What a terminal needs of the back end: sizes, opened links and, where it has flow control, acknowledgements. */
 export type TerminalHost = Pick<Backend, 'resize' | 'openUrl'> & Pick<Partial<Backend>, 'acknowledgeOutput'>;
+
+/** What the pool shares with each of its terminals. */
+export interface PoolShare {
+  /** Whether the user is at work: a key or a mouse button pressed on the page within INPUT_RECENT_MS. */
+  userAtWork(): boolean;
+  /**
+   * Whether this pane's output waits for another's: the user typed into that one lately and it
+   * has output not yet parsed. Its answer to the key (an echo, a prompt after Ctrl+C) comes
+   * behind that output, and every other terminal's parsing would hold it up further.
+   */
+  yieldsTo(id: string): boolean;
+  /** Whether the user typed into this pane within INPUT_RECENT_MS. */
+  typedInto(id: string): boolean;
+}
 
 export function isWindowsAgent(): boolean {
   return typeof navigator !== 'undefined' && navigator.userAgent.toLowerCase().includes('windows');
@@ -99,9 +120,12 @@ function joinChunks(chunks: Uint8Array[], total: number): Uint8Array {
   return out;
 }
 
-/** Tells the host that `bytes` of a pane's output have been taken in, parsed or dropped. */
-export function acknowledge(host: TerminalHost, id: string, bytes: number): void {
-  if (bytes > 0) host.acknowledgeOutput?.(id, bytes).catch(ignore);
+/**
+ * Tells the host that `bytes` of a pane's output have been taken in, parsed or dropped, and, when
+ * given, how many bytes the session may have on their way from now on.
+ */
+export function acknowledge(host: TerminalHost, id: string, bytes: number, window?: number): void {
+  if (bytes > 0) host.acknowledgeOutput?.(id, bytes, window).catch(ignore);
 }
 
 /**
@@ -140,6 +164,7 @@ export class TerminalInstance {
   /** How far the oldest of `batches` has been handed over. */
   private batchAt = 0;
   private readonly pieces = createPieceSizer();
+  private readonly window = createWindowSizer();
   /** Cancels the flush scheduled for this terminal; null while none is. */
   private cancelFlush: Undo | null = null;
   private cancelFit: Undo | null = null;
@@ -161,14 +186,17 @@ export class TerminalInstance {
     readonly mount: HTMLElement,
     options: CreateOptions,
     private readonly host: TerminalHost,
-    /** Whether the user is at work: a key or a mouse button pressed on the page within INPUT_RECENT_MS. */
-    private readonly userAtWork: () => boolean,
+    private readonly page: PoolShare,
   ) {
     this.input = options.onData;
     this.onTitle = options.onTitle;
     const term = new Terminal(terminalOptions(options.settings, options.theme));
     guardOutput(term);
-    timeParses(term, (bytes, ms) => this.pieces.parsed(bytes, ms));
+    timeParses(term, (bytes, ms) => {
+      this.pieces.parsed(bytes, ms);
+      this.window.parsed(bytes, ms);
+    });
+    holdParsing(term, () => !this.disposed && this.page.yieldsTo(this.id));
     this.term = term;
     term.loadAddon(this.fitAddon);
     term.loadAddon(new Unicode11Addon());
@@ -269,12 +297,23 @@ export class TerminalInstance {
     });
   }
 
-  /** Queues output for the next flush. */
+  /** Output queued or handed to the terminal and not yet parsed, in bytes. */
+  get unparsed(): number {
+    return this.queued + this.parsing;
+  }
+
+  /**
+   * Queues output for the next flush; a pane's answer to a key typed into it goes in at once.
+   * Waiting for the next frame, behind the drawing of every busy pane, cost a key's echo a
+   * frame and often more.
+   */
   write(data: Uint8Array): void {
     if (data.length === 0) return;
+    const answer = this.unparsed === 0 && data.length <= ANSWER_BYTES && !document.hidden && this.page.typedInto(this.id);
     this.queue.push(data);
     this.queued += data.length;
-    if (this.cancelFlush === null) this.scheduleFlush();
+    if (answer && this.cancelFlush === null) this.flush();
+    else if (this.cancelFlush === null) this.scheduleFlush();
   }
 
   /**
@@ -286,6 +325,10 @@ export class TerminalInstance {
   private flush(): void {
     this.cancelFlush = null;
     if (this.disposed) return;
+    if (this.page.yieldsTo(this.id)) {
+      this.scheduleFlush();
+      return;
+    }
     const taken: Uint8Array[] = [];
     let budget = FRAME_BUDGET_BYTES;
     let total = 0;
@@ -299,7 +342,7 @@ export class TerminalInstance {
     if (taken.length > 0) {
       this.parsing += total;
       const batch = joinChunks(taken, total);
-      if (this.batches.length > 0 || this.userAtWork()) {
+      if (this.batches.length > 0 || this.page.userAtWork()) {
         this.batches.push(batch);
         if (this.batches.length === 1) this.writePiece();
       } else {
@@ -316,7 +359,7 @@ export class TerminalInstance {
   private writePiece(): void {
     const batch = this.batches[0];
     const at = this.batchAt;
-    const end = this.userAtWork() ? Math.min(batch.length, at + this.pieces.size) : batch.length;
+    const end = this.page.userAtWork() ? Math.min(batch.length, at + this.pieces.size) : batch.length;
     const piece = at === 0 && end === batch.length ? batch : batch.subarray(at, end);
     this.batchAt = end;
     this.term.write(piece, () => {
@@ -334,7 +377,7 @@ export class TerminalInstance {
   private parsed(bytes: number): void {
     if (this.disposed) return; // acknowledged when it was destroyed
     this.parsing -= bytes;
-    acknowledge(this.host, this.id, bytes);
+    acknowledge(this.host, this.id, bytes, this.window.window);
   }
 
   private scheduleFlush(): void {

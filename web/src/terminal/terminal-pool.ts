@@ -10,6 +10,7 @@ import {
   INPUT_RECENT_MS,
   TerminalInstance,
   type CreateOptions,
+  type PoolShare,
   type TerminalHost,
 } from './terminal-instance';
 
@@ -35,13 +36,37 @@ export interface TerminalPool {
   paste(id: string, text: string): void;
 }
 
+/**
+ * The longest a terminal waits at a time for the pane typed into last to take in its output:
+ * the others still get a turn now and then while someone types into a flooding pane.
+ */
+export const YIELD_HOLD_MS = 500;
+
 export function createTerminalPool(backend: TerminalHost): TerminalPool {
   const instances = new Map<string, TerminalInstance>();
   /** The settings and colours last used; a rebuild takes them. */
   let current: { settings: Settings; theme: ITheme } | null = null;
   /** When a key or a mouse button was last pressed anywhere on the page. */
   let lastInputAt = Number.NEGATIVE_INFINITY;
-  const userAtWork = () => performance.now() - lastInputAt < INPUT_RECENT_MS;
+  /** The pane whose terminal took the latest key, and when. */
+  let typed: { id: string; at: number } | null = null;
+  /** Since when each terminal has waited for the pane typed into. */
+  const heldSince = new Map<string, number>();
+  const share: PoolShare = {
+    userAtWork: () => performance.now() - lastInputAt < INPUT_RECENT_MS,
+    yieldsTo: (id) => {
+      const now = performance.now();
+      const first = typed === null || typed.id === id || now - typed.at >= INPUT_RECENT_MS ? undefined : instances.get(typed.id);
+      const since = heldSince.get(id) ?? now;
+      if (!first || first.unparsed === 0 || now - since >= YIELD_HOLD_MS) {
+        heldSince.delete(id);
+        return false;
+      }
+      heldSince.set(id, since);
+      return true;
+    },
+    typedInto: (id) => typed !== null && typed.id === id && performance.now() - typed.at < INPUT_RECENT_MS,
+  };
   /** The page's listeners that serve every terminal, there while any terminal is. */
   let pageListeners: Disposables | null = null;
   const watchPage = () => {
@@ -50,7 +75,14 @@ export function createTerminalPool(backend: TerminalHost): TerminalPool {
     const noteInput = () => {
       lastInputAt = performance.now();
     };
-    pageListeners.add(listen(window, 'keydown', noteInput, { capture: true }));
+    const noteKey = (event: KeyboardEvent) => {
+      noteInput();
+      const target = event.target instanceof Node ? event.target : null;
+      for (const instance of instances.values()) {
+        if (target && instance.mount.contains(target)) typed = { id: instance.id, at: lastInputAt };
+      }
+    };
+    pageListeners.add(listen(window, 'keydown', noteKey, { capture: true }));
     pageListeners.add(listen(window, 'mousedown', noteInput, { capture: true }));
     // A frame asked for before the page was hidden would not come until it is shown again.
     pageListeners.add(
@@ -64,7 +96,7 @@ export function createTerminalPool(backend: TerminalHost): TerminalPool {
     if (instances.has(id)) return;
     watchPage();
     current = { settings: options.settings, theme: options.theme };
-    const instance = new TerminalInstance(id, mount, options, backend, userAtWork);
+    const instance = new TerminalInstance(id, mount, options, backend, share);
     instances.set(id, instance);
     instance.fit();
   };

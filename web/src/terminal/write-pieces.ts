@@ -47,9 +47,13 @@ export function createPieceSizer(): PieceSizer {
   };
 }
 
-/** The terminal's core as far as it is used here: every write goes through its parse. */
+/**
+ * The terminal's core as far as it is used here: every write goes through its parse, which its
+ * write buffer runs in turns of about 12 ms, one task each.
+ */
 interface ParseCore {
   _inputHandler: { parse(data: string | Uint8Array, promiseResult?: boolean): unknown };
+  _writeBuffer: { _innerWrite(lastTime?: number, promiseResult?: boolean): void };
 }
 
 /**
@@ -65,5 +69,38 @@ export function timeParses(term: Terminal, parsed: (bytes: number, ms: number) =
     const result = parse(data, promiseResult);
     parsed(data.length, performance.now() - started);
     return result;
+  };
+}
+
+/** How often a terminal whose parsing is held asks again whether it may go on. */
+const HOLD_RETRY_MS = 16;
+
+/**
+ * Holds the terminal's parsing, from its next turn on, while `held()` says so: what was written to
+ * it waits, in order, and its turn comes again once `held()` no longer holds. A terminal without
+ * xterm.js's core (a stand-in) is never held.
+ */
+export function holdParsing(term: Terminal, held: () => boolean): void {
+  const buffer = (term as unknown as { _core?: Partial<ParseCore> })._core?._writeBuffer;
+  if (typeof buffer?._innerWrite !== 'function') return;
+  const turn = buffer._innerWrite.bind(buffer);
+  let waiting = false;
+  buffer._innerWrite = (lastTime, promiseResult) => {
+    if (!held()) {
+      turn(lastTime, promiseResult);
+      return;
+    }
+    // One retry at a time: a turn asked for while one waits is that same turn.
+    if (waiting) return;
+    waiting = true;
+    const retry = () => {
+      if (held()) {
+        setTimeout(retry, HOLD_RETRY_MS);
+        return;
+      }
+      waiting = false;
+      buffer._innerWrite(0, promiseResult);
+    };
+    setTimeout(retry, HOLD_RETRY_MS);
   };
 }
