@@ -15,6 +15,7 @@ import { ignore } from '../helpers';
 import { Disposables, listen, type Undo } from '../lifecycle';
 import { internationalLinks, LINK_PATTERN } from './links';
 import type { Settings } from '../model/config';
+import { shareGlyphWidths, type GlyphWidths } from './glyph-widths';
 import { guardOutput } from './output-guards';
 import { createWindowSizer } from './output-window';
 import { pastePieces, pasteSafeText } from './paste-text';
@@ -74,6 +75,8 @@ export interface PoolShare {
   yieldsTo(id: string): boolean;
   /** Whether the user typed into this pane within INPUT_RECENT_MS. */
   typedInto(id: string): boolean;
+  /** The widths of the characters drawn, measured once for every terminal. */
+  readonly glyphWidths: GlyphWidths;
 }
 
 export function isWindowsAgent(): boolean {
@@ -165,6 +168,8 @@ export class TerminalInstance {
   private batchAt = 0;
   private readonly pieces = createPieceSizer();
   private readonly window = createWindowSizer();
+  /** The redraw of rows drawn with characters not yet measured; null while none is asked for. */
+  private cancelRedraw: Undo | null = null;
   /** Cancels the flush scheduled for this terminal; null while none is. */
   private cancelFlush: Undo | null = null;
   private cancelFit: Undo | null = null;
@@ -205,6 +210,7 @@ export class TerminalInstance {
     term.registerLinkProvider(internationalLinks(term, openLink));
     term.unicode.activeVersion = '11';
     term.open(mount);
+    shareGlyphWidths(term, page.glyphWidths, () => this.redrawMeasured());
     this.owned.add(blinkCursor(term));
     this.lastCols = term.cols;
     this.lastRows = term.rows;
@@ -380,6 +386,15 @@ export class TerminalInstance {
     acknowledge(this.host, this.id, bytes, this.window.window);
   }
 
+  /** Draws the rows again in the next frame, once the characters drawn unmeasured can be measured. */
+  private redrawMeasured(): void {
+    if (this.cancelRedraw !== null) return;
+    this.cancelRedraw = this.owned.frame(() => {
+      this.cancelRedraw = null;
+      this.term.refresh(0, this.term.rows - 1);
+    });
+  }
+
   private scheduleFlush(): void {
     this.cancelFlush = document.hidden
       ? this.owned.timeout(() => this.flush(), HIDDEN_FLUSH_MS)
@@ -463,6 +478,7 @@ export class TerminalInstance {
     this.owned.dispose();
     this.cancelFlush = null;
     this.cancelFit = null;
+    this.cancelRedraw = null;
     acknowledge(this.host, this.id, this.queued + this.parsing);
     this.queue = [];
     this.queued = 0;

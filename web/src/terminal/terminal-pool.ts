@@ -5,6 +5,7 @@ import type { ITheme, Terminal } from '@xterm/xterm';
 
 import { Disposables, listen } from '../lifecycle';
 import type { Settings } from '../model/config';
+import { GlyphWidths } from './glyph-widths';
 import {
   acknowledge,
   INPUT_RECENT_MS,
@@ -66,6 +67,7 @@ export function createTerminalPool(backend: TerminalHost): TerminalPool {
       return true;
     },
     typedInto: (id) => typed !== null && typed.id === id && performance.now() - typed.at < INPUT_RECENT_MS,
+    glyphWidths: new GlyphWidths(),
   };
   /** The page's listeners that serve every terminal, there while any terminal is. */
   let pageListeners: Disposables | null = null;
