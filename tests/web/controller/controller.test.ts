@@ -173,6 +173,18 @@ describe('sessions', () => {
     expect(ctrl.sessions.liveSessions.has('p2')).toBe(false);
   });
 
+  it('makes no terminal and starts no shell for a pane closed since its mount was drawn', async () => {
+    await start([workspaceWith(hsplit(pane('p1'), pane('p2')), 'p2')]);
+    await ctrl.mountPane('p1');
+    await ctrl.mountPane('p2');
+    await ctrl.closeFocusedPane();
+    const spawns = backend.spawn.mock.calls.length;
+    // The mount stays until the next render; the app mounts the panes it drew two frames later.
+    await ctrl.mountPane('p2');
+    expect(ctrl.pool.has('p2')).toBe(false);
+    expect(backend.spawn.mock.calls.length).toBe(spawns);
+  });
+
   it('sends pty_kill on close only while the pane counts as live', async () => {
     await start([workspaceWith(hsplit(pane('p1'), pane('p2')), 'p1')]);
     await ctrl.mountPane('p1');

@@ -102,7 +102,9 @@ export class SessionController {
 
   async mountPane(paneId: string, cwd?: string | null): Promise<void> {
     const mount = this.mountOf(paneId);
-    if (!mount) return;
+    // A pane closed since its mount was drawn (a tab closed within frames of being opened) keeps
+    // its mount until the next render: a terminal made in it now would never be destroyed.
+    if (!mount || !this.paneInConfig(paneId)) return;
     if (!this.pool.has(paneId)) {
       const settings = this.store.settings;
       this.pool.create(paneId, mount, {
