@@ -1,7 +1,8 @@
 // Echo in one pane of the real window while another prints hostile output (the scenario of
 // tests/e2e/lib/hostile-echo.mjs at full size): a run of 20000 combining marks, 30000 hyperlinks
 // followed by 20000 line inserts and deletes in a scroll region, 256 KiB of alternate-screen
-// switches, 4 MB of bytes 0x80 to 0xff (malformed UTF-8) and 4 MB of random bytes. Keys are typed
+// switches, a million random characters each of Latin Extended, Arabic, Devanagari and CJK text,
+// 4 MB of bytes 0x80 to 0xff (malformed UTF-8) and 4 MB of random bytes. Keys are typed
 // one at a time into the other pane all along, each timed from the key sent to its echo painted.
 // The baseline, measured first in every round: the same keys while the pane beside sleeps. A key
 // not echoed within 60 s counts as a frozen page: the program is started again for the outputs
@@ -25,7 +26,13 @@ const OUTPUTS = [
   { kind: 'marks', size: 20000 },
   { kind: 'links', size: { links: 30000, inserts: 20000 } },
   { kind: 'switches', size: 262144 },
+  { kind: 'latin', size: 1000000 },
+  { kind: 'arabic', size: 1000000 },
+  { kind: 'devanagari', size: 1000000 },
+  { kind: 'cjk', size: 1000000 },
   { kind: 'malformed', size: 4000000 },
+  // Last: random bytes ask the terminal questions, whose answers reach the shell's input after
+  // the output and would run into the next command.
   { kind: 'random', size: 4000000 },
 ];
 const programs = { this: path.join(buildDir, 'tarnwick'), ...(against ? { against } : {}) };

@@ -104,10 +104,10 @@ window.addEventListener('load', async () => { try {
  * flood), usableMs (from the first key to the command's answer), interruptMs: { quiet, yes, base64 } }.
  * The first `echoKeys` keys of the command (at most those of its words) are typed and timed one at
  * a time, the rest in one go.
- * `log` is told of each phase.
+ * `log` is told of each phase. `program` is the executable to run (default: this build's).
  */
-export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys = 3, cwd = '/tmp', log = () => {} }) {
-  const host = await startHost({ script: floodScript, configFile: appConfig({ panes: 8, scrollback, cwd }) });
+export async function runFlood({ yesSeconds, base64Seconds, scrollback, echoKeys = 3, cwd = '/tmp', log = () => {}, program }) {
+  const host = await startHost({ script: floodScript, configFile: appConfig({ panes: 8, scrollback, cwd }), ...(program ? { program } : {}) });
   const sampleFor = async (seconds) => {
     const samples = [];
     const start = Date.now();

@@ -16,6 +16,15 @@ const LINE_KEYS = 30;
 const end = (kind) => `END-$((6*7))-${kind}`;
 const ended = (kind) => `END-42-${kind}`;
 
+/**
+ * `size` random characters from the code points `from` to `to` (below U+10000), in words of seven
+ * and lines of sixty: text of a script, with more different characters than a page has drawn.
+ */
+const randomText = (from, to, size) =>
+  `LC_ALL=C awk 'BEGIN{srand(7); for(i=0;i<${size};i++){ c=${from}+int(rand()*${to - from + 1});` +
+  ` if(c<2048) printf "%c%c",192+int(c/64),128+c%64; else printf "%c%c%c",224+int(c/4096),128+int(c/64)%64,128+c%64;` +
+  ` if(i%60==59) printf "\\r\\n"; else if(i%7==6) printf " "}}'`;
+
 /** The shell command that prints each kind of output, by its size. */
 const COMMANDS = {
   // One letter and then `size` combining acute accents, two bytes each.
@@ -32,6 +41,12 @@ const COMMANDS = {
   malformed: (size) => `LC_ALL=C tr -dc '\\200-\\377' </dev/urandom | head -c ${size}; printf '\\033c'`,
   // `size` random bytes: malformed UTF-8 and every control function by chance.
   random: (size) => `head -c ${size} /dev/urandom; printf '\\033c'`,
+  // `size` characters of a script each: Latin Extended-A and -B, the Arabic letters (which join),
+  // the Devanagari consonants, the common CJK ideographs.
+  latin: (size) => randomText(0x100, 0x24f, size),
+  arabic: (size) => randomText(0x621, 0x64a, size),
+  devanagari: (size) => randomText(0x915, 0x939, size),
+  cjk: (size) => randomText(0x4e00, 0x9fff, size),
   // No output for `size` seconds: the echo of a pane beside an idle one.
   quiet: (size) => `sleep ${size}`,
 };
