@@ -25,7 +25,12 @@ const script = `${probePrelude}
 window.addEventListener('load', async () => { try {
   const ids = await probe.ready(8);
   const received = new Map(ids.map((id) => [id, 0]));
-  await window.__tarnwick.app.ctrl.backend.onOutput((id, data) => received.set(id, received.get(id) + data.length));
+  // Told of each pane's output as it comes: resolves a wait whose test then holds.
+  let arrived = () => {};
+  await window.__tarnwick.app.ctrl.backend.onOutput((id, data) => {
+    received.set(id, received.get(id) + data.length);
+    arrived();
+  });
   let interrupted = null;
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey && e.key.toLowerCase() === 'c') interrupted = document.activeElement?.closest?.('[data-term-mount]')?.getAttribute('data-term-mount') ?? null;
@@ -45,8 +50,9 @@ window.addEventListener('load', async () => { try {
   for (const id of ids) probe.type(id, "yes $'\\\\e[?1049h\\\\e[?1049l'\\r");
   const start = new Map(received);
   await new Promise((resolve) => {
-    const flooded = () => (ids.every((id) => received.get(id) - start.get(id) >= ${FLOODED_BYTES}) ? resolve() : setTimeout(flooded, 50));
-    flooded();
+    arrived = () => {
+      if (ids.every((id) => received.get(id) - start.get(id) >= ${FLOODED_BYTES})) resolve();
+    };
   });
   report({ step: 'flooding' });
   report({ step: 'flood-stopped', at: await stopped(ids[2]) });
@@ -70,8 +76,7 @@ test('Ctrl+C in one of eight panes flooding with costly output comes back about 
     t.diagnostic(`Ctrl+C to prompt: quiet pane ${quiet.toFixed(0)} ms, one of eight flooding panes ${flooded.toFixed(0)} ms`);
     assert.ok(flooded <= SLOWER_AT_MOST * Math.max(quiet, 1), `${flooded.toFixed(0)} ms against ${quiet.toFixed(0)} ms in a quiet pane`);
   } finally {
-    await host.close().catch(() => {});
-    await Promise.race([host.exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    // The shells and their floods end with the program's terminals.
     await host.stop();
   }
 });
