@@ -217,14 +217,12 @@ export function shareGlyphWidths(term: Terminal, shared: GlyphWidths, redraw: ()
   const own = renderer?._widthCache;
   const unicode = core?.unicodeService;
   if (!renderer || !isWidthCache(own) || typeof unicode?.getStringCellWidth !== 'function') return false;
-  const fontOf = (): FontSettings => ({
+  let widths = shared.widthsOf({
     family: term.options.fontFamily ?? '',
     size: term.options.fontSize ?? 0,
     weight: term.options.fontWeight ?? 'normal',
     weightBold: term.options.fontWeightBold ?? 'bold',
   });
-  let font = fontOf();
-  let widths = shared.widthsOf(font);
   const byLayout: LayoutMeasure = (chars, variant) => own._measure(chars, variant);
   const cache: WidthCache = {
     get(chars, bold, italic) {
@@ -243,8 +241,7 @@ export function shareGlyphWidths(term: Terminal, shared: GlyphWidths, redraw: ()
     },
     setFont(family, size, weight, weightBold) {
       own.setFont(family, size, weight, weightBold);
-      font = { family, size, weight, weightBold };
-      widths = shared.widthsOf(font);
+      widths = shared.widthsOf({ family, size, weight, weightBold });
     },
     dispose: () => own.dispose(),
     _measure: byLayout,
