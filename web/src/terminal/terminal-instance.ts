@@ -318,8 +318,9 @@ export class TerminalInstance {
     const answer = this.unparsed === 0 && data.length <= ANSWER_BYTES && !document.hidden && this.page.typedInto(this.id);
     this.queue.push(data);
     this.queued += data.length;
-    if (answer && this.cancelFlush === null) this.flush();
-    else if (this.cancelFlush === null) this.scheduleFlush();
+    if (this.cancelFlush !== null) return;
+    if (answer) this.flush();
+    else this.scheduleFlush();
   }
 
   /**
