@@ -14,17 +14,13 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { halves, runFlood } from '../../tests/e2e/lib/flood.mjs';
-import { buildDir } from '../../tests/e2e/lib/paths.mjs';
+import { benchArguments } from './builds.mjs';
 
-const args = process.argv.slice(2);
-const option = (name) => (args.includes(name) ? args[args.indexOf(name) + 1] : null);
-const positional = args.filter((a, i) => !a.startsWith('--') && !args[i - 1]?.startsWith('--'));
-const against = option('--against');
+const { option, positional, against, programs } = benchArguments();
 const rounds = Number(option('--rounds') ?? 1);
 const yesSeconds = Number(positional[0] ?? 60);
 const base64Seconds = Number(positional[1] ?? 30);
 const scrollback = Number(positional[2] ?? 100000);
-const programs = { this: path.join(buildDir, 'tarnwick'), ...(against ? { against } : {}) };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const interrupts = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));

@@ -11,14 +11,11 @@
 // median and slowest echo over all rounds and, last, the ratio of the slowest echo during the
 // hostile outputs to the median echo beside the sleeping pane.
 //   node bench/window/hostile-echo.mjs [rounds=3] [--against <executable>]
-import path from 'node:path';
-
 import { runHostileEcho } from '../../tests/e2e/lib/hostile-echo.mjs';
-import { buildDir } from '../../tests/e2e/lib/paths.mjs';
+import { benchArguments } from './builds.mjs';
 
-const args = process.argv.slice(2);
-const against = args.includes('--against') ? args[args.indexOf('--against') + 1] : null;
-const rounds = Number(args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--against') ?? 3);
+const { positional, against, programs } = benchArguments();
+const rounds = Number(positional[0] ?? 3);
 const KEY_TIMEOUT_MS = 60000;
 
 const OUTPUTS = [
@@ -35,7 +32,6 @@ const OUTPUTS = [
   // the output and would run into the next command.
   { kind: 'random', size: 4000000 },
 ];
-const programs = { this: path.join(buildDir, 'tarnwick'), ...(against ? { against } : {}) };
 
 /** Every output once in `program`, started again after a frozen one; one record per output. */
 async function round(program) {

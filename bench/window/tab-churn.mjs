@@ -5,18 +5,13 @@
 // compiled into it), and its figures are printed beside these. Prints, last, the growth in MiB of
 // this build's web process over the cycles (the median over the rounds).
 //   node bench/window/tab-churn.mjs [rounds=1] [--cycles N] [--against <executable>]
-import path from 'node:path';
-
 import { startHost } from '../../tests/e2e/host-app.mjs';
 import { appConfig, hostMemory, probePrelude } from '../../tests/e2e/lib/app-probe.mjs';
-import { buildDir } from '../../tests/e2e/lib/paths.mjs';
+import { benchArguments } from './builds.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
-const against = option('--against', null);
+const { option, positional, programs } = benchArguments();
 const cycles = Number(option('--cycles', 300));
-const rounds = Number(args.find((a, i) => !a.startsWith('--') && !args[i - 1]?.startsWith('--')) ?? 1);
-const programs = { this: path.join(buildDir, 'tarnwick'), ...(against ? { against } : {}) };
+const rounds = Number(positional[0] ?? 1);
 
 const script = `${probePrelude}
 window.addEventListener('load', async () => { try {
