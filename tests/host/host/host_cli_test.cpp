@@ -53,7 +53,8 @@ enum class CliUser { own, unprivileged };
 /// thread of their own and kept, parsed.
 class HostCli {
   public:
-    explicit HostCli([[maybe_unused]] CliUser user = CliUser::own) {
+    /// Runs `program`, a copy of the tool where the build folder is out of the user's reach.
+    explicit HostCli([[maybe_unused]] CliUser user = CliUser::own, const char* program = TARNWICK_HOST_CLI) {
 #ifdef _WIN32
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE input_read = nullptr;
@@ -68,8 +69,8 @@ class HostCli {
         output_.reset(output_read);
         const tarnwick::platform::win32::UniqueHandle child_input(input_read);
         const tarnwick::platform::win32::UniqueHandle child_output(output_write);
-        const std::wstring program = tarnwick::platform::win32::wide(TARNWICK_HOST_CLI);
-        std::wstring line = tarnwick::platform::win32::quoted_argument(program);
+        const std::wstring wide_program = tarnwick::platform::win32::wide(program);
+        std::wstring line = tarnwick::platform::win32::quoted_argument(wide_program);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -77,7 +78,7 @@ class HostCli {
         startup.hStdOutput = child_output.get();
         startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION started{};
-        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+        if (::CreateProcessW(wide_program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                              &startup, &started)) {
             ::CloseHandle(started.hThread);
             process_.reset(started.hProcess);
@@ -88,7 +89,7 @@ class HostCli {
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
             return;
         }
-        char* argv[] = {const_cast<char*>(TARNWICK_HOST_CLI), nullptr};
+        char* argv[] = {const_cast<char*>(program), nullptr};
         if (user == CliUser::unprivileged) {
             // Only async-signal-safe calls between the fork and the exec.
             const pid_t pid = ::fork();
@@ -96,7 +97,7 @@ class HostCli {
                 constexpr uid_t nobody = 65534;
                 if (::dup2(input[0], STDIN_FILENO) >= 0 && ::dup2(output[1], STDOUT_FILENO) >= 0 &&
                     ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
-                    ::execve(TARNWICK_HOST_CLI, argv, environ);
+                    ::execve(program, argv, environ);
                 }
                 ::_exit(127);
             }
@@ -107,7 +108,7 @@ class HostCli {
             posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
             posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
             pid_t pid = 0;
-            if (::posix_spawn(&pid, TARNWICK_HOST_CLI, &actions, nullptr, argv, environ) == 0) {
+            if (::posix_spawn(&pid, program, &actions, nullptr, argv, environ) == 0) {
                 pid_ = pid;
             }
             posix_spawn_file_actions_destroy(&actions);
@@ -377,8 +378,11 @@ TEST(HostCli, AKillIsAnsweredWhileAProgramTheUserMayNotSignalLivesOn) {
     fs::copy_file(tarnwick::testing::test_tool("tarnwick-test-stubborn"), stubborn);
     ASSERT_EQ(::chown(stubborn.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(stubborn.c_str(), 04755), 0);
+    // The build folder may lie where the unprivileged user cannot go (a clone in a private folder).
+    const std::string tool = dir / "tarnwick-host-cli";
+    fs::copy_file(TARNWICK_HOST_CLI, tool);
 
-    HostCli cli(CliUser::unprivileged);
+    HostCli cli(CliUser::unprivileged, tool.c_str());
     const auto start = [&](const std::string& id, const std::string& shell,
                            const std::vector<std::string>& args) {
         return cli.call("pty_spawn",
